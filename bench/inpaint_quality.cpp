@@ -6,7 +6,8 @@
 //                   [--only name] [--overview] [--sheets]
 //
 // Needs: apt-get install mate-backgrounds lomiri-wallpapers-16.04 lomiri-wallpapers-20.04
-//        plasma-workspace-wallpapers python3-skimage (photos missing on the machine are skipped).
+//        plasma-workspace-wallpapers python3-skimage opencv-doc (photos missing on the machine are
+//        skipped).
 //        ukui-wallpapers and some of the others are drawings and renders: listed, so that the
 //        halves stay, but not used.
 //
@@ -63,6 +64,7 @@ const char* const MATE = "/usr/share/backgrounds/mate/";
 const char* const BACKGROUNDS = "/usr/share/backgrounds/";
 const char* const SKIMAGE = "/usr/lib/python3/dist-packages/skimage/data/";
 const char* const PLASMA = "/usr/share/wallpapers/";
+const char* const OPENCV = "/usr/share/doc/opencv-doc/examples/data/";
 
 bool Drawing(const std::string& path) {
   for (const char* name : {"Elephants", "calla", "goldfish", "the-mouse", "2004default", "firstgeneration", "string",
@@ -101,6 +103,12 @@ std::vector<Photo> PhotoList() {
                            "Grey", "Kite", "OneStandsOut", "Path", "summer_1am"}) {
     all.push_back({"plasma", std::string(PLASMA) + name + "/contents/images/2560x1600.jpg", false,
                    std::string(name) + ".jpg"});
+  }
+  // OpenCV's sample photographs (its drawings, documents and renders left out).
+  for (const char* name : {"aero1.jpg", "aero3.jpg", "aloeL.jpg", "apple.jpg", "baboon.jpg", "board.jpg", "building.jpg",
+                           "butterfly.jpg", "ela_original.jpg", "fruits.jpg", "home.jpg", "left.jpg", "leuvenA.jpg",
+                           "licenseplate_motion.jpg", "messi5.jpg", "orange.jpg", "squirrel_cls.jpg", "stuff.jpg"}) {
+    all.push_back({"opencv", std::string(OPENCV) + name});
   }
   std::vector<Photo> present;
   for (const Photo& p : all) {
