@@ -54,6 +54,13 @@ constexpr int HEDGE_FILLS = 4;
 constexpr int HEDGE_RADII[HEDGE_FILLS] = {0, 1, -1, 2};
 constexpr float HEDGE_SIGMA = 3.f;
 constexpr double HEDGED_GRAIN_PENALTY = 2.0;
+// A region too large to be filled twice is filled once at full size and SHRUNK_HEDGE_FILLS times on
+// a copy shrunk by the smallest power of two at which that many fills fit the budget; the shift of
+// the mean there, blurred by HEDGE_SIGMA pixels of the copy, is enlarged onto the full-size fill.
+// The blur then spans as much of what the holes hide as on a region small enough to be hedged at
+// full size, at a small part of the cost.
+constexpr int SHRUNK_HEDGE_FILLS = 2;
+constexpr int MAX_HEDGE_SHRINK = 64;
 // A source of the other surface than its target's must be this much closer to be taken (see
 // FindSurfaces).
 constexpr double SURFACE_FACTOR = 2.0;
@@ -451,41 +458,159 @@ std::vector<Level> Pyramid(Level full, int radius, const std::function<bool()>& 
   return levels;
 }
 
-// The fills of a small region (see HEDGE_AREA) with patches of the given radius and the others:
-// the fills other than the first each run on levels of their own, the first on `levels`, whose
-// full-size colours then take on the low frequencies of the fills' mean.
+// Whether a patch of the given radius fits somewhere wholly outside the level's holes.
+bool PatchFits(const Level& level, int radius) {
+  std::atomic<bool> fits{false};
+  ForPatchSums(level.w, level.h, radius, [&](size_t i) { return int32_t(level.hole[i]); },
+               [&](size_t, int32_t holes) {
+                 if (!holes) fits.store(true, std::memory_order_relaxed);
+               });
+  return fits.load();
+}
+
+// The shrink (a power of two) of a region of `area` pixels with `holes` hole pixels at which it
+// could be filled SHRUNK_HEDGE_FILLS times, or 0 where it would take more than MAX_HEDGE_SHRINK.
+int HedgeShrink(size_t area, size_t holes) {
+  for (int shrink = 2; shrink <= MAX_HEDGE_SHRINK; shrink *= 2) {
+    const size_t cells = size_t(shrink) * size_t(shrink);
+    if (area / cells <= HEDGE_AREA / SHRUNK_HEDGE_FILLS && holes / cells <= HEDGE_HOLES / SHRUNK_HEDGE_FILLS) {
+      return shrink;
+    }
+  }
+  return 0;
+}
+
+// Adds to the hole pixels of `full` the low frequencies of the fills' mean less `full`'s own: the
+// differences are taken on `shrunk`'s cells (each `shrink` x `shrink` full-size pixels, with
+// `full`'s mean over them), blurred there by HEDGE_SIGMA cells and enlarged bilinearly. With a
+// shrink of 1 the fills are of `full`'s own size.
+template <class Fill>
+void ShiftToMean(Level& full, const Level& shrunk, int shrink, int fills, const Fill& fill) {
+  const int sw = shrunk.w, sh = shrunk.h;
+  // The sums over the fills, three a cell of the holes' bounds grown by the blur's reach: outside
+  // the holes all fills are alike, and the difference to blur is 0.
+  const HoleBounds b = FindHoleBounds(shrunk);
+  if (b.right < 0) return;
+  const int reach = static_cast<int>(std::ceil(3 * HEDGE_SIGMA));
+  const int left = std::max(0, b.left - reach), top = std::max(0, b.top - reach);
+  const int bw = std::min(sw - 1, b.right + reach) - left + 1, bh = std::min(sh - 1, b.bottom + reach) - top + 1;
+  std::vector<float> sum(size_t(bw) * bh * 3, 0.f);
+  std::vector<float> kernel(size_t(2 * reach + 1));
+  float total = 0.f;
+  for (int k = -reach; k <= reach; ++k) total += kernel[size_t(k + reach)] = std::exp(-float(k * k) / (2.f * HEDGE_SIGMA * HEDGE_SIGMA));
+  for (float& k : kernel) k /= total;
+  // The difference of the mean to the full-size fill, blurred along rows, then down columns.
+  std::vector<float> along(sum.size(), 0.f);
+  ForRows(bh, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      for (int x = 0; x < bw; ++x) {
+        const size_t c = size_t(y + top) * sw + (x + left);
+        float* cell = &sum[(size_t(y) * bw + x) * 3];
+        if (!shrunk.hole[c]) continue;
+        float own[3] = {0.f, 0.f, 0.f};
+        const int fy0 = (y + top) * shrink, fx0 = (x + left) * shrink;
+        const int fy1 = std::min(full.h, fy0 + shrink), fx1 = std::min(full.w, fx0 + shrink);
+        for (int fy = fy0; fy < fy1; ++fy) {
+          for (int fx = fx0; fx < fx1; ++fx) {
+            const uint32_t p = full.px[size_t(fy) * full.w + fx];
+            for (int k = 0; k < 3; ++k) own[k] += float((p >> (8 * k)) & 0xFF);
+          }
+        }
+        const float pixels = float((fy1 - fy0) * (fx1 - fx0));
+        for (int k = 0; k < 3; ++k) {
+          own[k] /= pixels;
+          cell[k] = own[k];
+        }
+        for (int f = 0; f < fills; ++f) {
+          const uint32_t p = fill(f)[c];
+          for (int k = 0; k < 3; ++k) cell[k] += float((p >> (8 * k)) & 0xFF);
+        }
+        for (int k = 0; k < 3; ++k) cell[k] = cell[k] / float(fills + 1) - own[k];
+      }
+      for (int x = 0; x < bw; ++x) {
+        float* out = &along[(size_t(y) * bw + x) * 3];
+        for (int j = std::max(0, x - reach); j <= std::min(bw - 1, x + reach); ++j) {
+          const float* in = &sum[(size_t(y) * bw + j) * 3];
+          const float weight = kernel[size_t(j - x + reach)];
+          for (int k = 0; k < 3; ++k) out[k] += weight * in[k];
+        }
+      }
+    }
+  });
+  std::vector<float>& blurred = sum;
+  ForRows(bh, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      for (int x = 0; x < bw; ++x) {
+        float* out = &blurred[(size_t(y) * bw + x) * 3];
+        std::fill(out, out + 3, 0.f);
+        for (int j = std::max(0, y - reach); j <= std::min(bh - 1, y + reach); ++j) {
+          const float* in = &along[(size_t(j) * bw + x) * 3];
+          const float weight = kernel[size_t(j - y + reach)];
+          for (int k = 0; k < 3; ++k) out[k] += weight * in[k];
+        }
+      }
+    }
+  });
+  // Each hole pixel takes the shift of the cells around its centre; the cells beyond the bounds
+  // shift nothing.
+  const auto at = [&](int x, int y, int k) {
+    x -= left;
+    y -= top;
+    return x < 0 || y < 0 || x >= bw || y >= bh ? 0.f : blurred[(size_t(y) * bw + x) * 3 + size_t(k)];
+  };
+  ForRows(full.h, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const float sy = std::clamp((y + 0.5f) / float(shrink) - 0.5f, 0.f, float(sh - 1));
+      const int ya = static_cast<int>(sy), yb = std::min(ya + 1, sh - 1);
+      const float fy = sy - float(ya);
+      for (int x = 0; x < full.w; ++x) {
+        const size_t i = size_t(y) * full.w + x;
+        if (!full.hole[i]) continue;
+        const float sx = std::clamp((x + 0.5f) / float(shrink) - 0.5f, 0.f, float(sw - 1));
+        const int xa = static_cast<int>(sx), xb = std::min(xa + 1, sw - 1);
+        const float fx = sx - float(xa);
+        uint32_t p = 0;
+        for (int k = 0; k < 3; ++k) {
+          const float upper = at(xa, ya, k) * (1 - fx) + at(xb, ya, k) * fx;
+          const float lower = at(xa, yb, k) * (1 - fx) + at(xb, yb, k) * fx;
+          const long v = std::lround(float((full.px[i] >> (8 * k)) & 0xFF) + (upper * (1 - fy) + lower * fy));
+          p |= uint32_t(std::clamp(v, 0L, 255L)) << (8 * k);
+        }
+        full.px[i] = p;
+      }
+    }
+  });
+}
+
+// The fills of a region with patches of the given radius and the others (see HEDGE_AREA and
+// SHRUNK_HEDGE_FILLS): the other fills each run on levels of their own, the first on `levels`,
+// whose full-size colours then take on the low frequencies of the fills' mean.
 bool FillHedged(std::vector<Level>& levels, int radius, unsigned threads, const std::function<void(double)>& progress,
                 const std::function<bool()>& stopAsked) {
   Level& full = levels[0];
   const size_t holes = static_cast<size_t>(std::count(full.hole.begin(), full.hole.end(), uint8_t(1)));
   const size_t room = std::min(HEDGE_AREA / full.px.size(), HEDGE_HOLES / std::max<size_t>(1, holes));
-  const int fills = static_cast<int>(std::clamp<size_t>(room, 1, HEDGE_FILLS));
+  int fills = static_cast<int>(std::clamp<size_t>(room, 1, HEDGE_FILLS));
+  const int shrink = fills == 1 ? HedgeShrink(full.px.size(), holes) : 1;
+  if (shrink > 1) fills = 1 + SHRUNK_HEDGE_FILLS;
+  // The other fills' picture: the pixels as given, or their shrunk copy, where a narrow known rim
+  // can vanish: then there is nothing to hedge with.
+  Level given;
+  given.w = full.w;
+  given.h = full.h;
+  if (shrink > 1) {
+    given = Shrink(full);
+    for (int s = 2; s < shrink; s *= 2) given = Shrink(given);
+    if (!PatchFits(given, radius)) fills = 1;
+  }
   if (fills == 1 || holes == 0) return Filler(threads, SEED, progress, stopAsked).Run(levels);
   for (Level& level : levels) level.grainPenalty = HEDGED_GRAIN_PENALTY;
-  // The hole pixels' sums over the fills, three a cell of the holes' bounds grown by the blur's
-  // reach: outside the holes all fills are alike, and the difference to blur is 0.
-  const HoleBounds b = FindHoleBounds(full);
-  const int reach = static_cast<int>(std::ceil(3 * HEDGE_SIGMA));
-  const int left = std::max(0, b.left - reach), top = std::max(0, b.top - reach);
-  const int bw = std::min(full.w - 1, b.right + reach) - left + 1, bh = std::min(full.h - 1, b.bottom + reach) - top + 1;
-  std::vector<float> sum(size_t(bw) * bh * 3, 0.f);
-  const auto add = [&](const std::vector<uint32_t>& filled) {
-    ForRows(bh, [&](int y0, int y1) {
-      for (int y = y0; y < y1; ++y) {
-        for (int x = 0; x < bw; ++x) {
-          const size_t i = size_t(y + top) * full.w + (x + left);
-          if (!full.hole[i]) continue;
-          float* cell = &sum[(size_t(y) * bw + x) * 3];
-          for (int k = 0; k < 3; ++k) cell[k] += float((filled[i] >> (8 * k)) & 0xFF);
-        }
-      }
-    });
-  };
   // The other fills (members) run on lanes beside the first, one lane a thread up to one a fill,
-  // each on an equal share of the threads; the calling thread's lane, once the first fill is done,
-  // takes the members no other lane has started. Each member fills levels of its own, built from
-  // the pixels as given, and keeps only their full-size pixels. Only the calling thread reports progress and asks for a stop. The sums
-  // are of whole numbers, exact in any order.
+  // each on an equal share of the threads, or on one thread where the copy is shrunk more than
+  // twice: a sixteenth of the pixels or less, while the first fill has them all. The calling
+  // thread's lane, once the first fill is done, takes the members no other lane has started. Each member fills levels of its own, built from
+  // the given picture, and keeps only their full-size pixels. Only the calling thread reports
+  // progress and asks for a stop.
   struct Member {
     std::vector<uint32_t> px;
     std::atomic<double> done{0.0};
@@ -494,9 +619,9 @@ bool FillHedged(std::vector<Level>& levels, int radius, unsigned threads, const 
   };
   std::vector<Member> members(size_t(fills - 1));
   // The first fill changes the full-size pixels, never the holes: only the pixels need a copy.
-  const std::vector<uint32_t> givenPx = full.px;
+  if (shrink == 1) given.px = full.px;
   const unsigned lanes = std::clamp(threads, 1u, unsigned(fills));
-  const unsigned share = std::max(1u, threads / lanes);
+  const unsigned share = std::max(1u, threads / (lanes * unsigned(std::max(1, shrink / 2))));
   std::atomic<int> next{1};
   std::atomic<int> running{0};
   std::atomic<bool> stop{false};
@@ -523,18 +648,20 @@ bool FillHedged(std::vector<Level>& levels, int radius, unsigned threads, const 
         member.done = done;
         if (here) report();
       };
-      Level given;
-      given.w = full.w;
-      given.h = full.h;
-      given.px = givenPx;
-      given.hole = full.hole;
+      Level own;
+      own.w = given.w;
+      own.h = given.h;
+      own.px = given.px;
+      own.hole = shrink > 1 ? given.hole : full.hole;
       bool finished = true;
-      std::vector<Level> levels = Pyramid(std::move(given), std::max(1, radius + HEDGE_RADII[m]), stopMember, finished);
+      // At full size the first fill has the radius asked for; shrunk, the members take it too.
+      const int offset = HEDGE_RADII[shrink > 1 ? m - 1 : m];
+      std::vector<Level> levels = Pyramid(std::move(own), std::max(1, radius + offset), stopMember, finished);
       if (finished && levels[0].sources == 0) {
         // No patch of that size fits: the member fills as the first does, with a seed of its own.
         Level again;
-        again.w = full.w;
-        again.h = full.h;
+        again.w = given.w;
+        again.h = given.h;
         again.px = std::move(levels[0].px);
         again.hole = std::move(levels[0].hole);
         levels = Pyramid(std::move(again), radius, stopMember, finished);
@@ -599,51 +726,8 @@ bool FillHedged(std::vector<Level>& levels, int radius, unsigned threads, const 
   }
   // A stop asked while the last lanes ended is honoured too.
   if (!finished || stop) return false;
-  add(full.px);
-  for (const Member& member : members) add(member.px);
-  // The difference of the mean to the first fill, blurred along rows, then down columns.
-  std::vector<float> kernel(size_t(2 * reach + 1));
-  float total = 0.f;
-  for (int k = -reach; k <= reach; ++k) total += kernel[size_t(k + reach)] = std::exp(-float(k * k) / (2.f * HEDGE_SIGMA * HEDGE_SIGMA));
-  for (float& k : kernel) k /= total;
-  std::vector<float> along(sum.size(), 0.f);
-  ForRows(bh, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      for (int x = 0; x < bw; ++x) {
-        const size_t i = size_t(y + top) * full.w + (x + left);
-        float* cell = &sum[(size_t(y) * bw + x) * 3];
-        for (int k = 0; k < 3; ++k) cell[k] = full.hole[i] ? cell[k] / fills - float((full.px[i] >> (8 * k)) & 0xFF) : 0.f;
-      }
-      for (int x = 0; x < bw; ++x) {
-        float* out = &along[(size_t(y) * bw + x) * 3];
-        for (int j = std::max(0, x - reach); j <= std::min(bw - 1, x + reach); ++j) {
-          const float* in = &sum[(size_t(y) * bw + j) * 3];
-          const float weight = kernel[size_t(j - x + reach)];
-          for (int k = 0; k < 3; ++k) out[k] += weight * in[k];
-        }
-      }
-    }
-  });
-  ForRows(bh, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      for (int x = 0; x < bw; ++x) {
-        const size_t i = size_t(y + top) * full.w + (x + left);
-        if (!full.hole[i]) continue;
-        float shift[3] = {0.f, 0.f, 0.f};
-        for (int j = std::max(0, y - reach); j <= std::min(bh - 1, y + reach); ++j) {
-          const float* in = &along[(size_t(j) * bw + x) * 3];
-          const float weight = kernel[size_t(j - y + reach)];
-          for (int k = 0; k < 3; ++k) shift[k] += weight * in[k];
-        }
-        uint32_t p = 0;
-        for (int k = 0; k < 3; ++k) {
-          const long v = std::lround(float((full.px[i] >> (8 * k)) & 0xFF) + shift[k]);
-          p |= uint32_t(std::clamp(v, 0L, 255L)) << (8 * k);
-        }
-        full.px[i] = p;
-      }
-    }
-  });
+  ShiftToMean(full, shrink > 1 ? given : full, shrink, fills - 1,
+              [&](int f) -> const std::vector<uint32_t>& { return members[size_t(f)].px; });
   return true;
 }
 

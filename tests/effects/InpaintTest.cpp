@@ -72,6 +72,33 @@ TwoInputEffectPtr MakeInpaint(const Core::ProgressControllerPtr& controller) {
   return inpaint;
 }
 
+// Stops the fill of `mask` in `source` after each of its first checks for a stop and at a spread
+// of the later ones: each leaves the frame as it was.
+void StopAtAnyMoment(const DataVideoPtr& source, const DataVideoPtr& mask) {
+  const std::vector<uint8_t> before = Bytes(*source, 4);
+  boost::intrusive_ptr<RecordingController> counter(new RecordingController());
+  DataVideoPtr full = source;
+  MakeInpaint(counter)->Process(full, mask);
+  const int checks = counter->checks.load();
+  ASSERT_GE(checks, 2);
+  // Every check early on, then a spread, and the very last one.
+  std::vector<int> stops;
+  for (int stopAfter = 0; stopAfter < checks - 1; stopAfter += stopAfter < 4 ? 1 : std::max(1, checks / 10)) {
+    stops.push_back(stopAfter);
+  }
+  stops.push_back(checks - 1);
+  for (int stopAfter : stops) {
+    boost::intrusive_ptr<RecordingController> controller(new RecordingController());
+    controller->stopAfter = stopAfter;
+    DataVideoPtr result = source;
+    MakeInpaint(controller)->Process(result, mask);
+    if (controller->checks.load() <= stopAfter) continue;  // this run ended before it was asked
+    EXPECT_EQ(result.get(), source.get()) << "stop after " << stopAfter << " checks";
+    for (int v : controller->values) EXPECT_LT(v, controller->maximums.at(0));
+  }
+  EXPECT_EQ(Bytes(*source, 4), before);
+}
+
 }  // namespace
 
 TEST(InpaintPatchFill, FillsEveryHolePixelAndNothingElse) {
@@ -122,33 +149,17 @@ TEST(InpaintPatchFill, FillsEveryHolePixelAndNothingElse) {
 }
 
 TEST(InpaintPatchFill, AStopAtAnyMomentLeavesTheFrameUntouched) {
-  const uint32_t w = 200, h = 150;
-  DataVideoPtr mask = MakeFrame(AV_PIX_FMT_GRAY8, w, h, 1, [](uint32_t x, uint32_t y, int) -> uint8_t {
-    return (x >= 50 && x < 110 && y >= 40 && y < 90) || std::hypot(x - 170.0, y - 125.0) < 10 ? 90 : 0;
-  });
-  DataVideoPtr source = TexturedPicture(w, h, mask);
-  const std::vector<uint8_t> before = Bytes(*source, 4);
-  boost::intrusive_ptr<RecordingController> counter(new RecordingController());
-  DataVideoPtr full = source;
-  MakeInpaint(counter)->Process(full, mask);
-  const int checks = counter->checks.load();
-  ASSERT_GE(checks, 2);
-  // Every check early on, then a spread, and the very last one.
-  std::vector<int> stops;
-  for (int stopAfter = 0; stopAfter < checks - 1; stopAfter += stopAfter < 4 ? 1 : std::max(1, checks / 10)) {
-    stops.push_back(stopAfter);
+  // Holes small enough to be filled several times at full size, and one so large that its other
+  // fills run on a shrunk copy.
+  for (const bool large : {false, true}) {
+    SCOPED_TRACE(large ? "large hole" : "small holes");
+    const uint32_t w = large ? 300 : 200, h = large ? 230 : 150;
+    DataVideoPtr mask = MakeFrame(AV_PIX_FMT_GRAY8, w, h, 1, [&](uint32_t x, uint32_t y, int) -> uint8_t {
+      if (large) return x >= 40 && x < 260 && y >= 30 && y < 195 ? 90 : 0;
+      return (x >= 50 && x < 110 && y >= 40 && y < 90) || std::hypot(x - 170.0, y - 125.0) < 10 ? 90 : 0;
+    });
+    StopAtAnyMoment(TexturedPicture(w, h, mask), mask);
   }
-  stops.push_back(checks - 1);
-  for (int stopAfter : stops) {
-    boost::intrusive_ptr<RecordingController> controller(new RecordingController());
-    controller->stopAfter = stopAfter;
-    DataVideoPtr result = source;
-    MakeInpaint(controller)->Process(result, mask);
-    if (controller->checks.load() <= stopAfter) continue;  // this run ended before it was asked
-    EXPECT_EQ(result.get(), source.get()) << "stop after " << stopAfter << " checks";
-    for (int v : controller->values) EXPECT_LT(v, controller->maximums.at(0));
-  }
-  EXPECT_EQ(Bytes(*source, 4), before);
 }
 
 TEST(InpaintPatchFill, FillsHolesAtThePictureBorder) {
@@ -173,8 +184,10 @@ TEST(InpaintPatchFill, FillsHolesAtThePictureBorder) {
 
 TEST(InpaintPatchFill, PatchFillGivesTheSameBytesOnAnyNumberOfThreads) {
   // Large enough for two scales and many row bands; holes of several sizes, one at the border.
-  // Once on one texture, once where the holes cross the edge between two surfaces.
-  for (const bool twoSurfaces : {false, true}) {
+  // Once on one texture, once where the holes cross the edge between two surfaces, and once with a
+  // hole so large that the other fills run on a shrunk copy.
+  for (const int variant : {0, 1, 2}) {
+    const bool twoSurfaces = variant == 1, large = variant == 2;
     PatchFillArea area = DrawArea(
         360, 260,
         [&](int x, int y) {
@@ -184,10 +197,11 @@ TEST(InpaintPatchFill, PatchFillGivesTheSameBytesOnAnyNumberOfThreads) {
           const bool second = twoSurfaces && y > 120 + x / 4;
           return second ? (r / 4 + 10) | (g / 4 + 160) << 8 | (b / 4 + 20) << 16 : r | g << 8 | b << 16;
         },
-        [](int x, int y) {
+        [&](int x, int y) {
+          if (large) return (x > 40 && x < 250 && y > 40 && y < 210) || x < 6;
           return (x > 90 && x < 220 && y > 70 && y < 170) || std::hypot(x - 300.0, y - 60.0) < 15 || x < 6;
         });
-    SCOPED_TRACE(twoSurfaces ? "two surfaces" : "one texture");
+    SCOPED_TRACE(large ? "large hole" : twoSurfaces ? "two surfaces" : "one texture");
     const PatchFillArea start = area;
     std::vector<std::vector<uint32_t>> results;
     for (unsigned threads : {1u, 8u, 8u, 3u, 5u, 0u}) {
