@@ -607,10 +607,10 @@ bool FillHedged(std::vector<Level>& levels, int radius, unsigned threads, const 
   for (Level& level : levels) level.grainPenalty = HEDGED_GRAIN_PENALTY;
   // The other fills (members) run on lanes beside the first, one lane a thread up to one a fill,
   // each on an equal share of the threads; where the copy is shrunk more than twice, its fills are
-  // small beside the first, and one lane of one thread runs them. The calling thread's lane, once
-  // the first fill is done, takes the members no other lane has started. Each member fills levels
-  // of its own, built from the given picture, and keeps only their full-size pixels. Only the
-  // calling thread reports progress and asks for a stop.
+  // small beside the first, and each lane has one thread. The calling thread's lane, once the first
+  // fill is done, takes the members no other lane has started. Each member fills levels of its own,
+  // built from the given picture, and keeps only their full-size pixels. Only the calling thread
+  // reports progress and asks for a stop.
   struct Member {
     std::vector<uint32_t> px;
     std::atomic<double> done{0.0};
@@ -620,7 +620,7 @@ bool FillHedged(std::vector<Level>& levels, int radius, unsigned threads, const 
   std::vector<Member> members(size_t(fills - 1));
   // The first fill changes the full-size pixels, never the holes: only the pixels need a copy.
   if (shrink == 1) given.px = full.px;
-  const unsigned lanes = std::clamp(threads, 1u, shrink > 2 ? 2u : unsigned(fills));
+  const unsigned lanes = std::clamp(threads, 1u, unsigned(fills));
   const unsigned share = shrink > 2 ? 1u : std::max(1u, threads / lanes);
   std::atomic<int> next{1};
   std::atomic<int> running{0};
