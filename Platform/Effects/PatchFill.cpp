@@ -558,12 +558,15 @@ void ShiftToMean(Level& full, const Level& shrunk, int shrink, int fills, const 
     y -= top;
     return x < 0 || y < 0 || x >= bw || y >= bh ? 0.f : blurred[(size_t(y) * bw + x) * 3 + size_t(k)];
   };
-  ForRows(full.h, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
+  // The hole pixels lie in the cells of the holes' bounds.
+  const int fromY = b.top * shrink, toY = std::min(full.h, (b.bottom + 1) * shrink);
+  const int fromX = b.left * shrink, toX = std::min(full.w, (b.right + 1) * shrink);
+  ForRows(toY - fromY, [&](int y0, int y1) {
+    for (int y = fromY + y0; y < fromY + y1; ++y) {
       const float sy = std::clamp((y + 0.5f) / float(shrink) - 0.5f, 0.f, float(sh - 1));
       const int ya = static_cast<int>(sy), yb = std::min(ya + 1, sh - 1);
       const float fy = sy - float(ya);
-      for (int x = 0; x < full.w; ++x) {
+      for (int x = fromX; x < toX; ++x) {
         const size_t i = size_t(y) * full.w + x;
         if (!full.hole[i]) continue;
         const float sx = std::clamp((x + 0.5f) / float(shrink) - 0.5f, 0.f, float(sw - 1));
