@@ -53,7 +53,7 @@ constexpr size_t HEDGE_HOLES = 60000;
 constexpr int HEDGE_FILLS = 4;
 constexpr int HEDGE_RADII[HEDGE_FILLS] = {0, 1, -1, 2};
 constexpr float HEDGE_SIGMA = 3.f;
-constexpr double HEDGED_GRAIN_PENALTY = 2.0;
+constexpr double HEDGED_GRAIN_PENALTY = 3.0;
 // A region too large to be filled twice is filled once at full size and SHRUNK_HEDGE_FILLS times on
 // a copy shrunk by the smallest power of two at which that many fills fit the budget; the shift of
 // the mean there, blurred by HEDGE_SIGMA pixels of the copy, is enlarged onto the full-size fill.
@@ -280,10 +280,12 @@ class Filler {
             bestDist = agree ? d : static_cast<int>(d * SURFACE_FACTOR);
           }
         };
+        // The largest patches on the strongest contrasts can be INT_MAX apart.
+        const auto tie = [&] { return bestDist == INT_MAX ? INT_MAX : bestDist + 1; };
         const int left = i - step;
-        if (level.target[size_t(left)]) attempt(level.match[size_t(left)] + step, bestDist + 1);
+        if (level.target[size_t(left)]) attempt(level.match[size_t(left)] + step, tie());
         const int up = i - step * w;
-        if (level.target[size_t(up)]) attempt(level.match[size_t(up)] + step * w, bestDist + 1);
+        if (level.target[size_t(up)]) attempt(level.match[size_t(up)] + step * w, tie());
         Random random(seed ^ uint64_t(i));
         for (int radius = reach; radius >= 1; radius /= 2) {
           const int bx = best % w, by = best / w;

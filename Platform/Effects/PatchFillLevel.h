@@ -30,7 +30,7 @@ constexpr int16_t KNOWN_WEIGHT = 4;
 // A candidate pays this much, a patch byte, for the square of the difference between its mean
 // grain and the grain expected at its target: a fill so far smoother than the truth otherwise
 // draws smooth sources, and fur, grass and gravel become smudges.
-constexpr double GRAIN_PENALTY = 1.0;
+constexpr double GRAIN_PENALTY = 1.5;
 
 inline uint64_t Mix(uint64_t z) {
   z += 0x9E3779B97F4A7C15ull;
@@ -63,11 +63,27 @@ inline __m128i PairWeights(const int16_t* weights) {
   return _mm_unpacklo_epi32(twice, twice);
 }
 
-// Weighted sum of squared byte differences of two patches, given by their top-left pixels; the
-// weights (one a pixel) belong to the first patch. Stops adding once the sum reaches limit.
+// The differences of the first and third byte of each pixel from its second (0 in the other
+// lanes): how two colours differ in hue rather than brightness.
+inline __m128i Chroma(__m128i d) {
+  return _mm_sub_epi16(d, _mm_shufflehi_epi16(_mm_shufflelo_epi16(d, 0xD5), 0xD5));
+}
+
+// The weighted squares of the differences d (two pixels' bytes) and of their hues. The squared
+// bytes alone weigh a step in brightness three times a shift in hue: a leaf's green then passes for
+// the grass's, or a wall's grey for the sky's, wherever their brightness agrees.
+inline __m128i Squares(__m128i d, __m128i weights) {
+  const __m128i c = Chroma(d);
+  return _mm_add_epi32(_mm_madd_epi16(_mm_mullo_epi16(d, weights), d), _mm_madd_epi16(_mm_mullo_epi16(c, weights), c));
+}
+
+// Weighted sum of the squared byte and hue differences of two patches, given by their top-left
+// pixels; the weights (one a pixel) belong to the first patch. Stops adding once the sum reaches
+// limit.
 inline int Distance(const uint32_t* a, const uint32_t* b, const int16_t* weights, int stride, int side, int limit) {
   const __m128i zero = _mm_setzero_si128();
-  int total = 0;
+  // A row of the largest patch adds at most some 2e8, its whole sum several times INT_MAX.
+  int64_t total = 0;
   for (int row = 0; row < side; ++row, a += stride, b += stride, weights += stride) {
     __m128i acc = zero;
     int x = 0;
@@ -76,27 +92,26 @@ inline int Distance(const uint32_t* a, const uint32_t* b, const int16_t* weights
       const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
       const __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero));
       const __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero));
-      acc = _mm_add_epi32(acc, _mm_add_epi32(_mm_madd_epi16(_mm_mullo_epi16(lo, PairWeights(weights + x)), lo),
-                                             _mm_madd_epi16(_mm_mullo_epi16(hi, PairWeights(weights + x + 2)), hi)));
+      acc = _mm_add_epi32(acc, _mm_add_epi32(Squares(lo, PairWeights(weights + x)),
+                                             Squares(hi, PairWeights(weights + x + 2))));
     }
     for (; x + 2 <= side; x += 2) {
       const __m128i va = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + x));
       const __m128i vb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + x));
-      const __m128i d = _mm_sub_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero));
-      acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_mullo_epi16(d, PairWeights(weights + x)), d));
+      acc = _mm_add_epi32(acc, Squares(_mm_sub_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero)),
+                                       PairWeights(weights + x)));
     }
     if (x < side) {
       const __m128i d = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a[x])), zero),
                                       _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(b[x])), zero));
-      const __m128i w = _mm_set1_epi16(weights[x]);
-      acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_mullo_epi16(d, w), d));
+      acc = _mm_add_epi32(acc, Squares(d, _mm_set1_epi16(weights[x])));
     }
     acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0x4E));
     acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0xB1));
     total += _mm_cvtsi128_si32(acc);
-    if (total >= limit) return total;
+    if (total >= limit) return static_cast<int>(std::min<int64_t>(total, INT_MAX));
   }
-  return total;
+  return static_cast<int>(total);
 }
 
 // The threads of the fill under way, 1 outside one.
@@ -224,8 +239,9 @@ struct Level {
     const size_t corner = size_t(r) * w + r;
     const int penalty = GrainPenalty(centre, candidate);
     if (penalty >= limit) return penalty;
-    return penalty +
-           Distance(&px[centre - corner], &px[candidate - corner], &trust[centre - corner], w, 2 * r + 1, limit - penalty);
+    const int d =
+        Distance(&px[centre - corner], &px[candidate - corner], &trust[centre - corner], w, 2 * r + 1, limit - penalty);
+    return d > INT_MAX - penalty ? INT_MAX : penalty + d;
   }
 
   // A fill's colours so far are smoother than the truth, the grain of the holes' surroundings is

@@ -4,6 +4,8 @@
 #include "Platform/Effects/PatchFill.h"
 #include "Proc/Interfaces/IEffectInpaint.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace EffectsTest;
@@ -460,4 +462,26 @@ TEST(InpaintPatchFill, ARoundOutlineThroughTheHoleKeepsItsCurve) {
   }
   ASSERT_GT(cap, 200);
   EXPECT_GT(dark, cap * 9 / 10) << dark << " of " << cap;
+}
+
+TEST(InpaintPatchFill, TheLargestPatchFillsOnTheStrongestContrasts) {
+  // Stripes of black and white, and of pure red, green and blue: patches this large differ by
+  // several times the largest int, which must not wrap into a close match.
+  const std::array<std::array<uint32_t, 3>, 2> stripes = {
+      {{0x000000u, 0xFFFFFFu, 0x000000u}, {0x0000FFu, 0x00FF00u, 0xFF0000u}}};
+  for (const std::array<uint32_t, 3>& colours : stripes) {
+    PatchFillArea area = DrawArea(
+        400, 300, [&](int x, int y) { return colours[(x / 7 + y / 5) % 3]; },
+        [](int x, int y) { return x >= 150 && x < 250 && y >= 100 && y < 200; });
+    ASSERT_TRUE(PatchFill(area, 63, 4, nullptr, nullptr));
+    // The middle of the fill carries stripes on, not their mean.
+    int kinds[3] = {0, 0, 0};
+    for (int y = 130; y < 170; ++y) {
+      for (int x = 180; x < 220; ++x) {
+        const uint32_t p = area.pixels[size_t(y) * area.width + x];
+        for (int k = 0; k < 3; ++k) kinds[k] += ((p >> (8 * k)) & 0xFF) > 160;
+      }
+    }
+    EXPECT_GT(std::max({kinds[0], kinds[1], kinds[2]}), 200);
+  }
 }
