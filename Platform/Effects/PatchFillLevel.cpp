@@ -1,8 +1,5 @@
 #include "Platform/Effects/PatchFillLevel.h"
 
-#include <opencv2/core.hpp>
-#include <opencv2/photo.hpp>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -118,35 +115,154 @@ int Depths(const Level& level, std::vector<int32_t>& d) {
   return thickest;
 }
 
-void SmoothFill(Level& level) {
-  constexpr int PAD = 2;
-  cv::Mat paddedColour(level.h + 2 * PAD, level.w + 2 * PAD, CV_8UC3);
-  cv::Mat paddedHoles(level.h + 2 * PAD, level.w + 2 * PAD, CV_8UC1);
-  const cv::Rect inner(PAD, PAD, level.w, level.h);
-  cv::Mat colour = paddedColour(inner);
-  cv::Mat holes = paddedHoles(inner);
-  for (int y = 0; y < level.h; ++y) {
-    uint8_t* c = colour.ptr<uint8_t>(y);
-    uint8_t* m = holes.ptr<uint8_t>(y);
-    for (int x = 0; x < level.w; ++x) {
-      const size_t i = size_t(y) * level.w + x;
-      const uint32_t p = level.px[i];
-      for (int k = 0; k < 3; ++k) c[3 * x + k] = static_cast<uint8_t>(p >> (8 * k));
-      m[x] = level.hole[i] ? 255 : 0;
+namespace {
+
+// Telea's fast-marching fill. The holes are filled from their border inwards in the order of their
+// distance to it (the arrival time T of a front that moves at unit speed): each pixel becomes the
+// weighted mean of the filled and known pixels within FILL_RADIUS, a neighbour counting more the
+// closer it is, the nearer the front's normal it lies and the closer its arrival time. The front is
+// a binary heap, so the time grows with the holes' area, not with their border's length times
+// their area (as OpenCV's Telea does: minutes on a speckled or wire-thin hole of a large photo).
+constexpr int FILL_RADIUS = 3;
+constexpr float FAR = 1e6f;
+enum : uint8_t { KNOWN, FRONT, INSIDE };
+
+class FastMarch {
+ public:
+  explicit FastMarch(Level& level)
+      : level_(level), w_(level.w), h_(level.h), time_(level.px.size(), 0.f), state_(level.px.size(), KNOWN) {}
+
+  void Run(const std::vector<uint8_t>* wanted) {
+    size_t left = 0;  // wanted hole pixels not filled yet
+    for (size_t i = 0; i < level_.px.size(); ++i) {
+      if (!level_.hole[i]) continue;
+      state_[i] = INSIDE;
+      time_[i] = FAR;
+      left += !wanted || (*wanted)[i];
+    }
+    // The known pixels next to a hole start the front.
+    for (int y = 0; y < h_; ++y) {
+      for (int x = 0; x < w_; ++x) {
+        const size_t i = size_t(y) * w_ + x;
+        if (state_[i] == INSIDE || !NextToHole(x, y)) continue;
+        state_[i] = FRONT;
+        Push(0.f, i);
+      }
+    }
+    while (left > 0 && !front_.empty()) {
+      std::pop_heap(front_.begin(), front_.end(), Later);
+      const Entry e = front_.back();
+      front_.pop_back();
+      if (state_[e.at] == KNOWN || e.time != time_[e.at]) continue;  // settled, or reached sooner since
+      state_[e.at] = KNOWN;
+      const int x = static_cast<int>(e.at % size_t(w_)), y = static_cast<int>(e.at / size_t(w_));
+      const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+      for (int d = 0; d < 4; ++d) {
+        if (nx[d] < 0 || ny[d] < 0 || nx[d] >= w_ || ny[d] >= h_) continue;
+        const size_t j = size_t(ny[d]) * w_ + nx[d];
+        if (state_[j] == KNOWN) continue;
+        const float t = Arrival(nx[d], ny[d]);
+        if (state_[j] == INSIDE) {
+          state_[j] = FRONT;
+          time_[j] = t;
+          Paint(nx[d], ny[d]);
+          left -= !wanted || (*wanted)[j];
+          Push(t, j);
+        } else if (t < time_[j]) {
+          time_[j] = t;
+          Push(t, j);
+        }
+      }
     }
   }
-  cv::copyMakeBorder(colour, paddedColour, PAD, PAD, PAD, PAD, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
-  cv::copyMakeBorder(holes, paddedHoles, PAD, PAD, PAD, PAD, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
-  cv::Mat filled;
-  cv::inpaint(paddedColour, paddedHoles, filled, 3, cv::INPAINT_TELEA);
-  for (int y = 0; y < level.h; ++y) {
-    const uint8_t* c = filled.ptr<uint8_t>(y + PAD) + 3 * PAD;
-    for (int x = 0; x < level.w; ++x) {
-      const size_t i = size_t(y) * level.w + x;
-      if (level.hole[i]) level.px[i] = uint32_t(c[3 * x]) | uint32_t(c[3 * x + 1]) << 8 | uint32_t(c[3 * x + 2]) << 16;
-    }
+
+ private:
+  struct Entry {
+    float time;
+    uint64_t order;  // equal times leave in the order they came: the same bytes on every run
+    size_t at;
+  };
+  static bool Later(const Entry& a, const Entry& b) { return a.time != b.time ? a.time > b.time : a.order > b.order; }
+
+  void Push(float t, size_t i) {
+    front_.push_back({t, pushed_++, i});
+    std::push_heap(front_.begin(), front_.end(), Later);
   }
-}
+
+  bool NextToHole(int x, int y) const {
+    const size_t i = size_t(y) * w_ + x;
+    return (x > 0 && level_.hole[i - 1]) || (x + 1 < w_ && level_.hole[i + 1]) || (y > 0 && level_.hole[i - w_]) ||
+           (y + 1 < h_ && level_.hole[i + w_]);
+  }
+
+  // The arrival time at (x, y) if the front has passed there, else FAR (also outside the picture).
+  float Settled(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w_ || y >= h_) return FAR;
+    const size_t i = size_t(y) * w_ + x;
+    return state_[i] == KNOWN ? time_[i] : FAR;
+  }
+
+  // The front's arrival at (x, y) from its settled neighbours: the upwind solution of |grad T| = 1.
+  float Arrival(int x, int y) const {
+    const float a = std::min(Settled(x - 1, y), Settled(x + 1, y));
+    const float b = std::min(Settled(x, y - 1), Settled(x, y + 1));
+    const float low = std::min(a, b), high = std::max(a, b);
+    if (high >= FAR || high - low >= 1.f) return low + 1.f;
+    return 0.5f * (low + high + std::sqrt(2.f - (high - low) * (high - low)));
+  }
+
+  // Whether (x, y) has a colour: known, or filled already.
+  bool Has(int x, int y) const { return x >= 0 && y >= 0 && x < w_ && y < h_ && state_[size_t(y) * w_ + x] != INSIDE; }
+
+  // The difference of the arrival time across (x, y) along one axis: central where both
+  // neighbours have a time, one-sided where one has, else 0.
+  float Slope(int x, int y, int dx, int dy) const {
+    const size_t i = size_t(y) * w_ + x, step = size_t(dy) * w_ + size_t(dx);
+    const bool ahead = Has(x + dx, y + dy), behind = Has(x - dx, y - dy);
+    if (ahead && behind) return 0.5f * (time_[i + step] - time_[i - step]);
+    if (ahead) return time_[i + step] - time_[i];
+    if (behind) return time_[i] - time_[i - step];
+    return 0.f;
+  }
+
+  void Paint(int x, int y) {
+    const size_t i = size_t(y) * w_ + x;
+    float nx = Slope(x, y, 1, 0), ny = Slope(x, y, 0, 1);
+    const float length = std::hypot(nx, ny);
+    if (length > 0.f) {
+      nx /= length;
+      ny /= length;
+    }
+    float sum[3] = {0.f, 0.f, 0.f}, total = 0.f;
+    for (int dy = -FILL_RADIUS; dy <= FILL_RADIUS; ++dy) {
+      for (int dx = -FILL_RADIUS; dx <= FILL_RADIUS; ++dx) {
+        const int d2 = dx * dx + dy * dy;
+        if (d2 == 0 || d2 > FILL_RADIUS * FILL_RADIUS || !Has(x + dx, y + dy)) continue;
+        const size_t q = size_t(y + dy) * w_ + (x + dx);
+        const float cosine = std::abs(float(dx) * nx + float(dy) * ny) / std::sqrt(float(d2));
+        const float along = length > 0.f ? std::max(0.01f, cosine) : 1.f;
+        const float weight = along / float(d2) / (1.f + std::abs(time_[q] - time_[i]));
+        const uint32_t p = level_.px[q];
+        for (int k = 0; k < 3; ++k) sum[k] += weight * float((p >> (8 * k)) & 0xFF);
+        total += weight;
+      }
+    }
+    uint32_t p = 0;
+    for (int k = 0; k < 3; ++k) p |= uint32_t(std::lround(sum[k] / total)) << (8 * k);
+    level_.px[i] = p;
+  }
+
+  Level& level_;
+  const int w_, h_;
+  std::vector<float> time_;
+  std::vector<uint8_t> state_;
+  std::vector<Entry> front_;
+  uint64_t pushed_ = 0;
+};
+
+}  // namespace
+
+void SmoothFill(Level& level, const std::vector<uint8_t>* wanted) { FastMarch(level).Run(wanted); }
 
 void ShrinkGrain(const Level& fine, Level& coarse) {
   coarse.grain.assign(coarse.px.size(), 0);
@@ -198,10 +314,14 @@ void SmoothGrain(Level& level) {
     }
   }
   SmoothFill(part);
+  std::vector<int32_t> depth;
+  Depths(part, depth);
   for (int y = top; y <= bottom; ++y) {
     for (int x = left; x <= right; ++x) {
-      const size_t i = size_t(y) * level.w + x;
-      if (level.hole[i]) level.grain[i] = static_cast<uint8_t>(part.px[size_t(y - top) * part.w + (x - left)] & 0xFF);
+      const size_t i = size_t(y) * level.w + x, p = size_t(y - top) * part.w + (x - left);
+      if (!level.hole[i]) continue;
+      const long grain = std::lround(float(part.px[p] & 0xFF) + GRAIN_RISE * float(depth[p]));
+      level.grain[i] = static_cast<uint8_t>(std::min(255L, grain));
     }
   }
 }

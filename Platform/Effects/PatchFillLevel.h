@@ -31,6 +31,10 @@ constexpr int16_t KNOWN_WEIGHT = 4;
 // grain and the grain expected at its target: a fill so far smoother than the truth otherwise
 // draws smooth sources, and fur, grass and gravel become smudges.
 constexpr double GRAIN_PENALTY = 1.5;
+// The grain expected at a hole pixel rises by this much a pixel of its depth above the smooth fill
+// of the grain around the holes: deep in a hole the fill is smoother still, and only grainier
+// sources keep it as grainy as its border.
+constexpr float GRAIN_RISE = 0.25f;
 
 inline uint64_t Mix(uint64_t z) {
   z += 0x9E3779B97F4A7C15ull;
@@ -343,10 +347,10 @@ HoleBounds FindHoleBounds(const Level& level);
 // largest.
 int Depths(const Level& level, std::vector<int32_t>& d);
 
-// A smooth first fill of the holes (Telea's method), for the coarsest level or when no patch fits.
-// OpenCV's Telea leaves the outermost rows and columns of its picture alone, so the level is given
-// a copied border of two pixels.
-void SmoothFill(Level& level);
+// A smooth first fill of the holes (Telea's method), for the coarsest level or when no patch fits;
+// with `wanted`, only as far as needed to fill the hole pixels it marks (the others may stay
+// unfilled).
+void SmoothFill(Level& level, const std::vector<uint8_t>* wanted = nullptr);
 
 // Whether a hole pixel lies within reach (in both directions) of pixel (x, y).
 inline bool NearHole(const Level& level, int x, int y, int reach) {
@@ -387,7 +391,8 @@ void ForEnlargedHoles(const Level& coarse, const Level& fine, int y0, int y1, co
 void EnlargeGrain(const Level& coarse, Level& fine);
 
 // The grain of the hole pixels on the coarsest level: the smooth fill of the grain around them,
-// on the holes' bounds (and a margin for the fill's reach) only.
+// rising by GRAIN_RISE a pixel of depth, on the holes' bounds (and a margin for the fill's reach)
+// only.
 void SmoothGrain(Level& level);
 
 }  // namespace PatchFillInternals

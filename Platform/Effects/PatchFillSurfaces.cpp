@@ -23,6 +23,9 @@ constexpr double SURFACE_SEPARATION = 4.0;
 // The smooth start of a hole pixel with a surface is this many percent the fill from that
 // surface's own known pixels, the rest the fill from all.
 constexpr int SURFACE_START = 30;
+// That fill masks the other surface only within twice the holes' depth and this many pixels of
+// them.
+constexpr int SURFACE_MASK_MARGIN = 8;
 // Where the holes' rim changes surface, the surfaces' boundary is taken to continue: runs of one
 // surface along the rim shorter than this many patch radii are taken for noise...
 constexpr int JOIN_SMOOTH = 1;
@@ -338,6 +341,19 @@ void FindSurfaces(Level& level) {
 
 void SmoothFillBySurface(Level& level, unsigned threads) {
   if (level.surface.empty()) return;
+  // The other surface is masked only near the holes: farther off it is no hole pixel's nearest
+  // source, and masked whole it gives the fill a front as long as its outline (millions of
+  // pixels where a speckled surface meets a thin hole across a large picture).
+  std::vector<int32_t> away;
+  {
+    Level holes;
+    holes.w = level.w;
+    holes.h = level.h;
+    holes.hole.resize(level.hole.size());
+    for (size_t i = 0; i < level.hole.size(); ++i) holes.hole[i] = !level.hole[i];
+    Depths(holes, away);
+  }
+  const int32_t reach = 2 * level.deepest + SURFACE_MASK_MARGIN;
   Level alone[2];
   bool known[2] = {false, false};
   ParallelFor(2, threads, [&](int s) {
@@ -347,11 +363,14 @@ void SmoothFillBySurface(Level& level, unsigned threads) {
     own.h = level.h;
     own.px = level.px;
     own.hole.resize(level.hole.size());
+    // Only this surface's hole pixels are wanted: the other surface need not be filled through.
+    std::vector<uint8_t> wanted(level.hole.size());
     for (size_t i = 0; i < level.hole.size(); ++i) {
-      own.hole[i] = level.hole[i] || level.surface[i] != side ? 1 : 0;
+      own.hole[i] = level.hole[i] || (level.surface[i] != side && away[i] <= reach) ? 1 : 0;
+      wanted[i] = level.hole[i] && level.surface[i] == side;
       known[s] = known[s] || !own.hole[i];
     }
-    if (known[s]) SmoothFill(own);
+    if (known[s]) SmoothFill(own, &wanted);
   });
   for (const uint8_t side : {uint8_t(1), uint8_t(2)}) {
     if (!known[side - 1]) continue;

@@ -485,3 +485,35 @@ TEST(InpaintPatchFill, TheLargestPatchFillsOnTheStrongestContrasts) {
     EXPECT_GT(std::max({kinds[0], kinds[1], kinds[2]}), 200);
   }
 }
+
+TEST(InpaintPatchFill, ThinAndSpeckledHolesTakeTheColoursAroundThem) {
+  // A dark and a bright surface, each a gentle ramp, under a wire-thin stroke from edge to edge and
+  // hundreds of specks (some on the picture's border): each hole pixel takes its own surface's
+  // colour, the smooth start of either surface reaching every hole pixel of it.
+  const auto ramp = [](int x, int y) { return x < 150 ? 40 + y / 8 : 190 + y / 8; };
+  Grain place{0x9E3779B97F4A7C15ull, 1 << 20};
+  std::vector<uint8_t> specks(300 * 200, 0);
+  for (int k = 0; k < 600; ++k) {
+    const int cx = (place() + (1 << 20)) % 300, cy = (place() + (1 << 20)) % 200;
+    for (int y = std::max(0, cy - 1); y <= std::min(199, cy + 1); ++y) {
+      for (int x = std::max(0, cx - 1); x <= std::min(299, cx + 1); ++x) specks[size_t(y) * 300 + x] = 1;
+    }
+  }
+  const auto inHole = [&](int x, int y) { return specks[size_t(y) * 300 + x] || std::abs(y - (30 + x / 3)) <= 1; };
+  PatchFillArea area = DrawArea(
+      300, 200, [&](int x, int y) { return inHole(x, y) ? 0xFF00FFu : uint32_t(ramp(x, y)) * 0x010101u; }, inHole);
+  const std::vector<uint32_t> given = area.pixels;
+  ASSERT_TRUE(PatchFill(area, 9, 4, nullptr, nullptr));
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x) {
+      const size_t i = size_t(y) * area.width + x;
+      if (!area.holes[i]) {
+        ASSERT_EQ(area.pixels[i], given[i]) << x << "," << y;
+      } else if (std::abs(x - 150) > 6) {
+        for (int k = 0; k < 3; ++k) {
+          ASSERT_NEAR(int((area.pixels[i] >> (8 * k)) & 0xFF), ramp(x, y), 12) << x << "," << y;
+        }
+      }
+    }
+  }
+}
