@@ -755,7 +755,7 @@ bool PatchFill(PatchFillArea& area, int patchSize, unsigned threads, const std::
   std::vector<Level> levels = Pyramid(std::move(full), radius, stopAsked, finished);
   if (finished && levels[0].sources == 0) {
     // No patch fits wholly outside the holes: the smooth fill is all there is.
-    SmoothFill(levels[0]);
+    finished = SmoothFill(levels[0], nullptr, stopAsked);
   } else if (finished) {
     finished = FillHedged(levels, radius, threads, progress, stopAsked);
   }

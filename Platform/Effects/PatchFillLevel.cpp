@@ -125,6 +125,8 @@ namespace {
 // their area (as OpenCV's Telea does: minutes on a speckled or wire-thin hole of a large photo).
 constexpr int FILL_RADIUS = 3;
 constexpr float FAR = 1e6f;
+// A stop is looked for each time this many more pixels are settled.
+constexpr size_t STOP_CHECK_PIXELS = size_t(1) << 16;
 enum : uint8_t { KNOWN, FRONT, INSIDE };
 
 class FastMarch {
@@ -132,7 +134,7 @@ class FastMarch {
   explicit FastMarch(Level& level)
       : level_(level), w_(level.w), h_(level.h), time_(level.px.size(), 0.f), state_(level.px.size(), KNOWN) {}
 
-  void Run(const std::vector<uint8_t>* wanted) {
+  bool Run(const std::vector<uint8_t>* wanted, const std::function<bool()>& stopAsked) {
     size_t left = 0;  // wanted hole pixels not filled yet
     for (size_t i = 0; i < level_.px.size(); ++i) {
       if (!level_.hole[i]) continue;
@@ -155,6 +157,7 @@ class FastMarch {
       front_.pop_back();
       if (state_[e.at] == KNOWN || e.time != time_[e.at]) continue;  // settled, or reached sooner since
       state_[e.at] = KNOWN;
+      if (++settled_ % STOP_CHECK_PIXELS == 0 && stopAsked && stopAsked()) return false;
       const int x = static_cast<int>(e.at % size_t(w_)), y = static_cast<int>(e.at / size_t(w_));
       const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
       for (int d = 0; d < 4; ++d) {
@@ -174,6 +177,7 @@ class FastMarch {
         }
       }
     }
+    return true;
   }
 
  private:
@@ -258,11 +262,14 @@ class FastMarch {
   std::vector<uint8_t> state_;
   std::vector<Entry> front_;
   uint64_t pushed_ = 0;
+  size_t settled_ = 0;
 };
 
 }  // namespace
 
-void SmoothFill(Level& level, const std::vector<uint8_t>* wanted) { FastMarch(level).Run(wanted); }
+bool SmoothFill(Level& level, const std::vector<uint8_t>* wanted, const std::function<bool()>& stopAsked) {
+  return FastMarch(level).Run(wanted, stopAsked);
+}
 
 void ShrinkGrain(const Level& fine, Level& coarse) {
   coarse.grain.assign(coarse.px.size(), 0);

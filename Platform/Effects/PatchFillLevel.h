@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace Zentor {
@@ -349,8 +350,9 @@ int Depths(const Level& level, std::vector<int32_t>& d);
 
 // A smooth first fill of the holes (Telea's method), for the coarsest level or when no patch fits;
 // with `wanted`, only as far as needed to fill the hole pixels it marks (the others may stay
-// unfilled).
-void SmoothFill(Level& level, const std::vector<uint8_t>* wanted = nullptr);
+// unfilled). False if a stop was asked, the holes then part filled.
+bool SmoothFill(Level& level, const std::vector<uint8_t>* wanted = nullptr,
+                const std::function<bool()>& stopAsked = {});
 
 // Whether a hole pixel lies within reach (in both directions) of pixel (x, y).
 inline bool NearHole(const Level& level, int x, int y, int reach) {

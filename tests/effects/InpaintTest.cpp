@@ -151,13 +151,15 @@ TEST(InpaintPatchFill, FillsEveryHolePixelAndNothingElse) {
 }
 
 TEST(InpaintPatchFill, AStopAtAnyMomentLeavesTheFrameUntouched) {
-  // Holes small enough to be filled several times at full size, and one so large that its other
-  // fills run on a shrunk copy.
-  for (const bool large : {false, true}) {
-    SCOPED_TRACE(large ? "large hole" : "small holes");
-    const uint32_t w = large ? 300 : 200, h = large ? 230 : 150;
+  // Holes small enough to be filled several times at full size, one so large that its other fills
+  // run on a shrunk copy, and all but a column, where only the smooth fill runs.
+  for (const char* kind : {"small holes", "large hole", "all but a column"}) {
+    SCOPED_TRACE(kind);
+    const bool small = kind[0] == 's', large = kind[0] == 'l';
+    const uint32_t w = small ? 200 : 300, h = small ? 150 : 230;
     DataVideoPtr mask = MakeFrame(AV_PIX_FMT_GRAY8, w, h, 1, [&](uint32_t x, uint32_t y, int) -> uint8_t {
       if (large) return x >= 40 && x < 260 && y >= 30 && y < 195 ? 90 : 0;
+      if (!small) return x == 0 ? 0 : 90;
       return (x >= 50 && x < 110 && y >= 40 && y < 90) || std::hypot(x - 170.0, y - 125.0) < 10 ? 90 : 0;
     });
     StopAtAnyMoment(TexturedPicture(w, h, mask), mask);
