@@ -321,13 +321,11 @@ void SmoothGrain(Level& level) {
     }
   }
   SmoothFill(part);
-  std::vector<int32_t> depth;
-  Depths(part, depth);
   for (int y = top; y <= bottom; ++y) {
     for (int x = left; x <= right; ++x) {
       const size_t i = size_t(y) * level.w + x, p = size_t(y - top) * part.w + (x - left);
       if (!level.hole[i]) continue;
-      const long grain = std::lround(float(part.px[p] & 0xFF) + GRAIN_RISE * float(depth[p]));
+      const long grain = std::lround(float(part.px[p] & 0xFF) + GRAIN_RISE * float(level.depth[i]));
       level.grain[i] = static_cast<uint8_t>(std::min(255L, grain));
     }
   }

@@ -393,8 +393,8 @@ void ForEnlargedHoles(const Level& coarse, const Level& fine, int y0, int y1, co
 void EnlargeGrain(const Level& coarse, Level& fine);
 
 // The grain of the hole pixels on the coarsest level: the smooth fill of the grain around them,
-// rising by GRAIN_RISE a pixel of depth, on the holes' bounds (and a margin for the fill's reach)
-// only.
+// rising by GRAIN_RISE a pixel of the level's `depth`, on the holes' bounds (and a margin for the
+// fill's reach) only.
 void SmoothGrain(Level& level);
 
 }  // namespace PatchFillInternals
