@@ -304,21 +304,10 @@ class Filler {
   void Weigh(Level& level) {
     // The error per weighted byte, so that patches with many known pixels (weighed more) and
     // patches of filled pixels only compare fairly.
-    const int w = level.w, r = level.r;
+    const int w = level.w;
     std::vector<float>& error = level.weight;  // the errors become the weights in place
-    ForBands(level, [&](int y0, int y1) {
-      for (int y = y0; y < y1; ++y) {
-        for (int x = 0; x < w; ++x) {
-          const size_t i = size_t(y) * w + x;
-          if (!level.target[i]) continue;
-          int sum = 0;
-          for (int j = -r; j <= r; ++j) {
-            const int16_t* t = &level.trust[i + size_t(j) * w - r];
-            for (int k = 0; k <= 2 * r; ++k) sum += t[k];
-          }
-          error[i] = sum > 0 ? float(level.dist[i]) / float(3 * sum) : -1.f;
-        }
-      }
+    ForPatchSums(w, level.h, level.r, [&](size_t i) { return int32_t(level.trust[i]); }, [&](size_t i, int32_t sum) {
+      if (level.target[i]) error[i] = sum > 0 ? float(level.dist[i]) / float(3 * sum) : -1.f;
     });
     // The median's value does not depend on the order the errors are gathered in.
     std::vector<std::vector<float>> bands(size_t(level.Bands()));
