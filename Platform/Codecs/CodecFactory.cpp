@@ -34,8 +34,7 @@ using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
-// Largest picture a decoder accepts (about 268 megapixels).
-constexpr int64_t MAX_PIXELS = int64_t(1) << 28;
+constexpr int64_t MAX_PIXELS = static_cast<int64_t>(DataVideoFF::MAX_DECODED_PIXELS);
 
 // 8-bit formats that decoded pictures keep; every other format is converted.
 bool IsPassThrough(AVPixelFormat format) {

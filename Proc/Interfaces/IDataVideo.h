@@ -85,6 +85,8 @@ class ZENTOR_API DataVideoFF {
   // Largest width or height of a frame, and largest pixel buffer; larger requests raise MemoryException.
   static constexpr uint32_t MAX_DIMENSION = 1u << 18;
   static constexpr uint64_t MAX_FRAME_BYTES = uint64_t(8) << 30;
+  // Largest picture, in pixels, that the decoders accept (about 268 megapixels).
+  static constexpr uint64_t MAX_DECODED_PIXELS = uint64_t(1) << 28;
   // The 8 bytes that WriteData puts before the planes.
   static constexpr char LEADING_FIELD[9] = "ZFRAME01";
 };

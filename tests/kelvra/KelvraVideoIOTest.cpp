@@ -4,6 +4,7 @@
 
 #include "Platform/Formats/IFormatCodec.h"
 #include "Platform/Pipeline/Blob.h"
+#include "Proc/Effects/Kelvra/PictureHeader.h"
 #include "Proc/Effects/Kelvra/Utils.h"
 #include "Proc/Interfaces/IEffectVideoIO.h"
 
@@ -237,6 +238,55 @@ TEST(KelvraVideoIO, FailedDecodesYieldNoFrame) {
   std::memcpy(bytes->Data(), wide.data(), wide.size());
   EXPECT_FALSE(DecodeBytes(bytes));
   EXPECT_FALSE(Utils::Decode(wide.data(), wide.size()));
+}
+
+// OpenCV allocates a picture as large as its header declares before it finds the data missing: a
+// header declaring more than the decoders accept, or a part longer than the file, is refused first.
+TEST(KelvraVideoIO, HeadersAreReadBeforeDecoding) {
+  using Zentor::Proc::OpenCV::PictureHeader;
+  auto header = [](const std::vector<uchar>& bytes) {
+    return Zentor::Proc::OpenCV::ReadPictureHeader(
+        [&](uint64_t offset, uint8_t* out, size_t n) {
+          if (offset + n > bytes.size()) return false;
+          std::memcpy(out, bytes.data() + offset, n);
+          return true;
+        },
+        bytes.size());
+  };
+  for (const char* extension : {".jpg", ".png", ".bmp", ".ppm", ".pgm", ".tiff"}) {
+    std::vector<uchar> bytes;
+    ASSERT_TRUE(cv::imencode(extension, Texture(37, 23, std::string(extension) == ".pgm" ? CV_8UC1 : CV_8UC3), bytes));
+    const PictureHeader read = header(bytes);
+    EXPECT_EQ(read.width, 37u) << extension;
+    EXPECT_EQ(read.height, 23u) << extension;
+    EXPECT_FALSE(read.damaged) << extension;
+  }
+
+  // A JPEG whose frame header declares 16385 x 16385 pixels (libjpeg would fill them in grey).
+  std::vector<uchar> jpeg;
+  ASSERT_TRUE(cv::imencode(".jpg", Texture(64, 48, CV_8UC3), jpeg));
+  for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xC0) continue;
+    for (size_t k : {i + 5, i + 7}) jpeg[k] = 0x40, jpeg[k + 1] = 0x01;
+    break;
+  }
+  EXPECT_EQ(header(jpeg).width, 16385u);
+  EXPECT_FALSE(Utils::Decode(jpeg.data(), jpeg.size()));
+  const std::string path = TempPath(".jpg");
+  {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  }
+  EXPECT_FALSE(DecodeFile(path));
+  boost::filesystem::remove(path);
+
+  // A PNG with a text chunk declaring almost 2 GB after its header.
+  std::vector<uchar> png;
+  ASSERT_TRUE(cv::imencode(".png", Texture(16, 16, CV_8UC3), png));
+  const uchar text[] = {0x7F, 0xFF, 0x00, 0x00, 'z', 'T', 'X', 't', 'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+  png.insert(png.begin() + 33, std::begin(text), std::end(text));
+  EXPECT_TRUE(header(png).damaged);
+  EXPECT_FALSE(Utils::Decode(png.data(), png.size()));
 }
 
 TEST(KelvraVideoIO, SettingsRefusals) {

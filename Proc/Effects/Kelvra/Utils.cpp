@@ -1,5 +1,7 @@
 #include "Proc/Effects/Kelvra/Utils.h"
 
+#include "Proc/Effects/Kelvra/PictureHeader.h"
+
 #include "Core/Interfaces/Exception.h"
 #include "Platform/Formats/IFormatCodec.h"
 
@@ -131,6 +133,23 @@ bool IsTruncatedJpegFile(const std::string& path) {
   return IsTruncatedJpeg(head, 3, tail.data(), tailLength);
 }
 
+// Whether the picture's header lets OpenCV go on: not where it declares more than the decoders
+// accept, or parts longer than the file.
+bool HeaderAllowsDecoding(const ReadAt& read, uint64_t size, const std::string& what) {
+  const PictureHeader header = ReadPictureHeader(read, size);
+  if (header.damaged) {
+    LOG(WARNING) << "The picture " << what << " is damaged: a part of it is longer than the file";
+    return false;
+  }
+  if (header.width > DataVideoFF::MAX_DIMENSION || header.height > DataVideoFF::MAX_DIMENSION ||
+      header.width * header.height > DataVideoFF::MAX_DECODED_PIXELS) {
+    LOG(WARNING) << "The picture " << what << " declares a size of " << header.width << " x " << header.height
+                 << ", larger than a picture may be";
+    return false;
+  }
+  return true;
+}
+
 std::string LowerCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
@@ -167,6 +186,15 @@ DataVideoPtr Utils::Decode(const std::string& path) {
     LOG(WARNING) << "The JPEG picture " << path << " is cut short";
     return nullptr;
   }
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : std::streamoff(0);
+  const ReadAt read = [&](uint64_t offset, uint8_t* out, size_t n) {
+    if (offset + n > uint64_t(size)) return false;
+    file.clear();
+    file.seekg(static_cast<std::streamoff>(offset));
+    return static_cast<bool>(file.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n)));
+  };
+  if (file && !HeaderAllowsDecoding(read, uint64_t(size), path)) return nullptr;
   return DecodedFrame(ToFrameLayout(cv::imread(path, cv::IMREAD_UNCHANGED)), path);
 }
 
@@ -180,6 +208,12 @@ DataVideoPtr Utils::Decode(const uint8_t* bytes, size_t length) {
     LOG(WARNING) << "The JPEG picture of " << length << " bytes is cut short";
     return nullptr;
   }
+  const ReadAt read = [&](uint64_t offset, uint8_t* out, size_t n) {
+    if (offset + n > length) return false;
+    std::memcpy(out, bytes + offset, n);
+    return true;
+  };
+  if (!HeaderAllowsDecoding(read, length, "of " + std::to_string(length) + " bytes")) return nullptr;
   const cv::Mat encoded(1, static_cast<int>(length), CV_8UC1, const_cast<uint8_t*>(bytes));
   return DecodedFrame(ToFrameLayout(cv::imdecode(encoded, cv::IMREAD_UNCHANGED)), std::to_string(length) + " bytes");
 }

@@ -1,0 +1,157 @@
+#include "Proc/Effects/Kelvra/PictureHeader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace Zentor {
+namespace Proc {
+namespace OpenCV {
+
+namespace {
+
+uint32_t Big16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
+uint32_t Big32(const uint8_t* p) { return Big16(p) << 16 | Big16(p + 2); }
+uint32_t Little16(const uint8_t* p) { return uint32_t(p[1]) << 8 | p[0]; }
+uint32_t Little32(const uint8_t* p) { return Little16(p + 2) << 16 | Little16(p); }
+
+// PNG: the size from IHDR; every chunk up to IEND must fit in the file (libpng allocates an
+// ancillary chunk's declared length before it finds the file too short).
+PictureHeader Png(const ReadAt& read, uint64_t size) {
+  PictureHeader header;
+  uint8_t ihdr[16];
+  if (!read(8, ihdr, sizeof ihdr) || std::memcmp(ihdr + 4, "IHDR", 4) != 0) return header;
+  header.width = Big32(ihdr + 8);
+  header.height = Big32(ihdr + 12);
+  for (uint64_t at = 8; at < size;) {
+    uint8_t chunk[8];
+    if (!read(at, chunk, sizeof chunk)) break;
+    const uint64_t next = at + 12 + Big32(chunk);
+    if (next > size) {
+      header.damaged = true;
+      break;
+    }
+    if (std::memcmp(chunk + 4, "IEND", 4) == 0) break;
+    at = next;
+  }
+  return header;
+}
+
+// JPEG: the size from the first start-of-frame segment, found by the segments' lengths. Like
+// libjpeg, bytes where a marker should be are skipped up to the next marker, and a length below 2
+// skips nothing.
+PictureHeader Jpeg(const ReadAt& read, uint64_t size) {
+  PictureHeader header;
+  // The next marker's place from `at` on: a 0xFF byte followed by neither 0x00 nor 0xFF.
+  auto nextMarker = [&](uint64_t at) -> uint64_t {
+    uint8_t block[4096];
+    while (at + 1 < size) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof block, size - at));
+      if (!read(at, block, n)) break;
+      for (size_t i = 0; i + 1 < n; ++i) {
+        if (block[i] == 0xFF && block[i + 1] != 0x00 && block[i + 1] != 0xFF) return at + i;
+      }
+      at += n - 1;
+    }
+    return size;
+  };
+  for (uint64_t at = nextMarker(2); at < size;) {
+    uint8_t segment[9];
+    if (!read(at, segment, 2)) break;
+    const uint8_t m = segment[1];
+    if (m == 0xD9 || m == 0xDA) break;  // the end, or coded data before any frame
+    if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {  // no length
+      at = nextMarker(at + 2);
+      continue;
+    }
+    if (!read(at, segment, sizeof segment)) break;
+    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+      header.height = Big16(segment + 5);
+      header.width = Big16(segment + 7);
+      break;
+    }
+    at = nextMarker(at + 2 + std::max<uint32_t>(2, Big16(segment + 2)));
+  }
+  return header;
+}
+
+// BMP: the size from the core or info header; a negative height is a picture stored top down.
+PictureHeader Bmp(const ReadAt& read) {
+  PictureHeader header;
+  uint8_t info[12];
+  if (!read(14, info, sizeof info)) return header;
+  if (Little32(info) == 12) {
+    header.width = Little16(info + 4);
+    header.height = Little16(info + 6);
+  } else {
+    const int32_t width = static_cast<int32_t>(Little32(info + 4)), height = static_cast<int32_t>(Little32(info + 8));
+    header.width = uint64_t(width < 0 ? -int64_t(width) : width);
+    header.height = uint64_t(height < 0 ? -int64_t(height) : height);
+  }
+  return header;
+}
+
+// PBM, PGM, PPM: two decimal numbers after the magic, between white space and comments.
+PictureHeader Pnm(const ReadAt& read, uint64_t size) {
+  PictureHeader header;
+  uint8_t text[256];
+  const size_t length = size < sizeof text ? size_t(size) : sizeof text;
+  if (!read(0, text, length)) return header;
+  uint64_t numbers[2] = {0, 0};
+  size_t i = 2;
+  for (uint64_t& number : numbers) {
+    while (i < length && (std::isspace(text[i]) || text[i] == '#')) {
+      if (text[i] == '#') {
+        while (i < length && text[i] != '\n') ++i;
+      } else {
+        ++i;
+      }
+    }
+    if (i == length || !std::isdigit(text[i])) return PictureHeader{};
+    for (int digits = 0; i < length && std::isdigit(text[i]) && digits < 12; ++i, ++digits) {
+      number = number * 10 + uint64_t(text[i] - '0');
+    }
+  }
+  header.width = numbers[0];
+  header.height = numbers[1];
+  return header;
+}
+
+// TIFF: the width and length tags of the first directory.
+PictureHeader Tiff(const ReadAt& read, bool little) {
+  PictureHeader header;
+  auto u16 = [&](const uint8_t* p) { return little ? Little16(p) : Big16(p); };
+  auto u32 = [&](const uint8_t* p) { return little ? Little32(p) : Big32(p); };
+  uint8_t word[4];
+  if (!read(4, word, 4)) return header;
+  const uint64_t directory = u32(word);
+  uint8_t count[2];
+  if (!read(directory, count, 2)) return header;
+  for (uint32_t e = 0; e < u16(count); ++e) {
+    uint8_t entry[12];
+    if (!read(directory + 2 + 12 * uint64_t(e), entry, sizeof entry)) break;
+    const uint32_t tag = u16(entry), type = u16(entry + 2);
+    if (tag != 256 && tag != 257) continue;
+    const uint64_t value = type == 3 ? u16(entry + 8) : type == 4 ? u32(entry + 8) : 0;
+    (tag == 256 ? header.width : header.height) = value;
+  }
+  return header;
+}
+
+}  // namespace
+
+PictureHeader ReadPictureHeader(const ReadAt& read, uint64_t size) {
+  uint8_t magic[8];
+  if (!read(0, magic, sizeof magic)) return PictureHeader{};
+  if (std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8) == 0) return Png(read, size);
+  if (magic[0] == 0xFF && magic[1] == 0xD8) return Jpeg(read, size);
+  if (magic[0] == 'B' && magic[1] == 'M') return Bmp(read);
+  if (magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '6') return Pnm(read, size);
+  if (std::memcmp(magic, "II*\0", 4) == 0) return Tiff(read, true);
+  if (std::memcmp(magic, "MM\0*", 4) == 0) return Tiff(read, false);
+  return PictureHeader{};
+}
+
+}  // namespace OpenCV
+}  // namespace Proc
+}  // namespace Zentor

@@ -1,0 +1,27 @@
+// The picture size a file declares in its header, read before OpenCV decodes it: OpenCV allocates
+// the whole picture first, so a damaged header of a few bytes can cost gigabytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace Zentor {
+namespace Proc {
+namespace OpenCV {
+
+struct PictureHeader {
+  uint64_t width = 0, height = 0;  // 0 where the header is not understood
+  bool damaged = false;            // a part declares more bytes than the file has
+};
+
+// Reads `n` bytes at `offset`; false where the file ends before.
+using ReadAt = std::function<bool(uint64_t offset, uint8_t* out, size_t n)>;
+
+// The size a JPEG, PNG, BMP, PBM/PGM/PPM or TIFF header declares, of a file of `size` bytes.
+// Other formats give no size.
+PictureHeader ReadPictureHeader(const ReadAt& read, uint64_t size);
+
+}  // namespace OpenCV
+}  // namespace Proc
+}  // namespace Zentor
