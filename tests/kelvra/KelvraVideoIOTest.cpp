@@ -253,12 +253,12 @@ TEST(KelvraVideoIO, HeadersAreReadBeforeDecoding) {
         },
         bytes.size());
   };
-  for (const char* extension : {".jpg", ".png", ".bmp", ".ppm", ".pgm", ".tiff"}) {
+  for (const char* extension : {".jpg", ".png", ".bmp", ".ppm", ".pgm", ".tiff", ".jp2"}) {
     std::vector<uchar> bytes;
-    ASSERT_TRUE(cv::imencode(extension, Texture(37, 23, std::string(extension) == ".pgm" ? CV_8UC1 : CV_8UC3), bytes));
+    ASSERT_TRUE(cv::imencode(extension, Texture(70, 45, std::string(extension) == ".pgm" ? CV_8UC1 : CV_8UC3), bytes));
     const PictureHeader read = header(bytes);
-    EXPECT_EQ(read.width, 37u) << extension;
-    EXPECT_EQ(read.height, 23u) << extension;
+    EXPECT_EQ(read.width, 70u) << extension;
+    EXPECT_EQ(read.height, 45u) << extension;
     EXPECT_FALSE(read.damaged) << extension;
   }
 

@@ -138,6 +138,59 @@ PictureHeader Tiff(const ReadAt& read, bool little) {
   return header;
 }
 
+// A JPEG 2000 codestream at `at`: the size of its reference grid less the picture's offset in it.
+PictureHeader Codestream(const ReadAt& read, uint64_t at) {
+  PictureHeader header;
+  uint8_t siz[24];
+  if (!read(at, siz, sizeof siz) || Big16(siz) != 0xFF4F || Big16(siz + 2) != 0xFF51) return header;
+  const uint32_t width = Big32(siz + 8), height = Big32(siz + 12), left = Big32(siz + 16), top = Big32(siz + 20);
+  header.width = width > left ? width - left : 0;
+  header.height = height > top ? height - top : 0;
+  return header;
+}
+
+// A JP2 file: the larger of the sizes its image header box and its codestream declare (the decoder
+// goes by the codestream's).
+PictureHeader Jp2(const ReadAt& read, uint64_t size) {
+  PictureHeader header;
+  auto widen = [&](const PictureHeader& other) {
+    header.width = std::max(header.width, other.width);
+    header.height = std::max(header.height, other.height);
+  };
+  // The boxes in [from, to): each is called with its type and where its contents lie.
+  auto boxes = [&](uint64_t from, uint64_t to, const auto& each) {
+    for (uint64_t at = from; at + 8 <= to;) {
+      uint8_t box[16];
+      if (!read(at, box, 8)) return;
+      uint64_t length = Big32(box), start = at + 8;
+      if (length == 1) {
+        if (!read(at + 8, box + 8, 8)) return;
+        length = uint64_t(Big32(box + 8)) << 32 | Big32(box + 12);
+        start = at + 16;
+      } else if (length == 0) {
+        length = to - at;
+      }
+      if (length < start - at || length > to - at) return;
+      if (!each(box + 4, start, at + length)) return;
+      at += length;
+    }
+  };
+  boxes(0, size, [&](const uint8_t* type, uint64_t start, uint64_t end) {
+    if (std::memcmp(type, "jp2h", 4) == 0) {
+      boxes(start, end, [&](const uint8_t* inner, uint64_t from, uint64_t) {
+        uint8_t ihdr[8];
+        if (std::memcmp(inner, "ihdr", 4) != 0 || !read(from, ihdr, sizeof ihdr)) return true;
+        widen(PictureHeader{Big32(ihdr + 4), Big32(ihdr)});
+        return false;
+      });
+    }
+    if (std::memcmp(type, "jp2c", 4) != 0) return true;
+    widen(Codestream(read, start));
+    return false;
+  });
+  return header;
+}
+
 }  // namespace
 
 PictureHeader ReadPictureHeader(const ReadAt& read, uint64_t size) {
@@ -147,6 +200,8 @@ PictureHeader ReadPictureHeader(const ReadAt& read, uint64_t size) {
   if (magic[0] == 0xFF && magic[1] == 0xD8) return Jpeg(read, size);
   if (magic[0] == 'B' && magic[1] == 'M') return Bmp(read);
   if (magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '6') return Pnm(read, size);
+  if (std::memcmp(magic, "\0\0\0\x0cjP  ", 8) == 0) return Jp2(read, size);
+  if (magic[0] == 0xFF && magic[1] == 0x4F && magic[2] == 0xFF && magic[3] == 0x51) return Codestream(read, 0);
   if (std::memcmp(magic, "II*\0", 4) == 0) return Tiff(read, true);
   if (std::memcmp(magic, "MM\0*", 4) == 0) return Tiff(read, false);
   return PictureHeader{};
