@@ -245,13 +245,8 @@ TEST(KelvraVideoIO, FailedDecodesYieldNoFrame) {
 TEST(KelvraVideoIO, HeadersAreReadBeforeDecoding) {
   using Zentor::Proc::OpenCV::PictureHeader;
   auto header = [](const std::vector<uchar>& bytes) {
-    return Zentor::Proc::OpenCV::ReadPictureHeader(
-        [&](uint64_t offset, uint8_t* out, size_t n) {
-          if (offset + n > bytes.size()) return false;
-          std::memcpy(out, bytes.data() + offset, n);
-          return true;
-        },
-        bytes.size());
+    return Zentor::Proc::OpenCV::ReadPictureHeader(Zentor::Proc::OpenCV::ReadFromBytes(bytes.data(), bytes.size()),
+                                                   bytes.size());
   };
   for (const char* extension : {".jpg", ".png", ".bmp", ".ppm", ".pgm", ".tiff", ".jp2"}) {
     std::vector<uchar> bytes;

@@ -193,6 +193,14 @@ PictureHeader Jp2(const ReadAt& read, uint64_t size) {
 
 }  // namespace
 
+ReadAt ReadFromBytes(const uint8_t* bytes, size_t length) {
+  return [bytes, length](uint64_t offset, uint8_t* out, size_t n) {
+    if (offset > length || n > length - offset) return false;
+    std::memcpy(out, bytes + offset, n);
+    return true;
+  };
+}
+
 PictureHeader ReadPictureHeader(const ReadAt& read, uint64_t size) {
   uint8_t magic[8];
   if (!read(0, magic, sizeof magic)) return PictureHeader{};

@@ -18,6 +18,9 @@ struct PictureHeader {
 // Reads `n` bytes at `offset`; false where the file ends before.
 using ReadAt = std::function<bool(uint64_t offset, uint8_t* out, size_t n)>;
 
+// A reader of `length` bytes in memory.
+ReadAt ReadFromBytes(const uint8_t* bytes, size_t length);
+
 // The size a JPEG, PNG, BMP, PBM/PGM/PPM, TIFF or JPEG 2000 header declares, of a file of `size` bytes.
 // Other formats give no size.
 PictureHeader ReadPictureHeader(const ReadAt& read, uint64_t size);

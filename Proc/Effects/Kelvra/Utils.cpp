@@ -111,31 +111,25 @@ DataVideoPtr DecodedFrame(const cv::Mat& picture, const std::string& what) {
 // end is the end-of-image marker itself.
 constexpr size_t JPEG_TAIL = 1024;
 
-bool IsTruncatedJpeg(const uint8_t* head, size_t headLength, const uint8_t* tail, size_t tailLength) {
-  if (headLength < 3 || head[0] != 0xFF || head[1] != 0xD8 || head[2] != 0xFF) return false;
+bool IsTruncatedJpeg(const ReadAt& read, uint64_t size) {
+  uint8_t head[3];
+  if (!read(0, head, sizeof head) || head[0] != 0xFF || head[1] != 0xD8 || head[2] != 0xFF) return false;
+  const size_t tailLength = static_cast<size_t>(std::min<uint64_t>(size, JPEG_TAIL));
+  std::vector<uint8_t> tail(tailLength);
+  if (!read(size - tailLength, tail.data(), tailLength)) return false;
   for (size_t i = 0; i + 1 < tailLength; ++i) {
     if (tail[i] == 0xFF && tail[i + 1] == 0xD9) return false;
   }
   return true;
 }
 
-bool IsTruncatedJpegFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) return false;
-  const std::streamoff size = file.tellg();
-  uint8_t head[3] = {0, 0, 0};
-  file.seekg(0);
-  if (size < 3 || !file.read(reinterpret_cast<char*>(head), 3)) return false;
-  const size_t tailLength = static_cast<size_t>(std::min<std::streamoff>(size, JPEG_TAIL));
-  std::vector<uint8_t> tail(tailLength);
-  file.seekg(size - static_cast<std::streamoff>(tailLength));
-  if (!file.read(reinterpret_cast<char*>(tail.data()), static_cast<std::streamsize>(tailLength))) return false;
-  return IsTruncatedJpeg(head, 3, tail.data(), tailLength);
-}
-
-// Whether the picture's header lets OpenCV go on: not where it declares more than the decoders
-// accept, or parts longer than the file.
-bool HeaderAllowsDecoding(const ReadAt& read, uint64_t size, const std::string& what) {
+// Whether OpenCV may decode the picture `what`: not a JPEG cut short, nor one whose header declares
+// more than the decoders accept or parts longer than the file (OpenCV would allocate all that first).
+bool MayDecode(const ReadAt& read, uint64_t size, const std::string& what) {
+  if (IsTruncatedJpeg(read, size)) {
+    LOG(WARNING) << "The JPEG picture " << what << " is cut short";
+    return false;
+  }
   const PictureHeader header = ReadPictureHeader(read, size);
   if (header.damaged) {
     LOG(WARNING) << "The picture " << what << " is damaged: a part of it is longer than the file";
@@ -182,19 +176,17 @@ DataVideoPtr Utils::MatToFrame(const cv::Mat& mat) {
 }
 
 DataVideoPtr Utils::Decode(const std::string& path) {
-  if (IsTruncatedJpegFile(path)) {
-    LOG(WARNING) << "The JPEG picture " << path << " is cut short";
-    return nullptr;
-  }
   std::ifstream file(path, std::ios::binary | std::ios::ate);
-  const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : std::streamoff(0);
-  const ReadAt read = [&](uint64_t offset, uint8_t* out, size_t n) {
-    if (offset + n > uint64_t(size)) return false;
-    file.clear();
-    file.seekg(static_cast<std::streamoff>(offset));
-    return static_cast<bool>(file.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n)));
-  };
-  if (file && !HeaderAllowsDecoding(read, uint64_t(size), path)) return nullptr;
+  if (file) {
+    const uint64_t size = static_cast<uint64_t>(static_cast<std::streamoff>(file.tellg()));
+    const ReadAt read = [&](uint64_t offset, uint8_t* out, size_t n) {
+      if (offset + n > size) return false;
+      file.clear();
+      file.seekg(static_cast<std::streamoff>(offset));
+      return static_cast<bool>(file.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n)));
+    };
+    if (!MayDecode(read, size, path)) return nullptr;
+  }
   return DecodedFrame(ToFrameLayout(cv::imread(path, cv::IMREAD_UNCHANGED)), path);
 }
 
@@ -203,17 +195,7 @@ DataVideoPtr Utils::Decode(const uint8_t* bytes, size_t length) {
     LOG(WARNING) << "OpenCV has no bytes to decode";
     return nullptr;
   }
-  const size_t tailLength = std::min(length, JPEG_TAIL);
-  if (IsTruncatedJpeg(bytes, length, bytes + length - tailLength, tailLength)) {
-    LOG(WARNING) << "The JPEG picture of " << length << " bytes is cut short";
-    return nullptr;
-  }
-  const ReadAt read = [&](uint64_t offset, uint8_t* out, size_t n) {
-    if (offset + n > length) return false;
-    std::memcpy(out, bytes + offset, n);
-    return true;
-  };
-  if (!HeaderAllowsDecoding(read, length, "of " + std::to_string(length) + " bytes")) return nullptr;
+  if (!MayDecode(ReadFromBytes(bytes, length), length, "of " + std::to_string(length) + " bytes")) return nullptr;
   const cv::Mat encoded(1, static_cast<int>(length), CV_8UC1, const_cast<uint8_t*>(bytes));
   return DecodedFrame(ToFrameLayout(cv::imdecode(encoded, cv::IMREAD_UNCHANGED)), std::to_string(length) + " bytes");
 }
