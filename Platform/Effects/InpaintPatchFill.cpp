@@ -23,6 +23,7 @@ namespace {
 constexpr int TILE = 32;
 constexpr size_t MAX_GROUPS = 512;
 constexpr int MIN_MARGIN = 64;
+constexpr double THIN_MARGIN = 4.0;
 constexpr double DEFAULT_LOOKUP = 15.0;
 constexpr int PROGRESS_MAXIMUM = 1000;
 constexpr unsigned MAX_THREADS = 16;
@@ -37,8 +38,8 @@ bool Intersect(const Box& a, const Box& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-Box Grow(const Box& holes, double lookupSize, int width, int height) {
-  const int m = ContextMargin(holes, lookupSize);
+Box Grow(const Box& holes, int thickness, double lookupSize, int width, int height) {
+  const int m = ContextMargin(holes, thickness, lookupSize);
   return {std::max(0, holes.left - m), std::max(0, holes.top - m), std::min(width, holes.right + m),
           std::min(height, holes.bottom + m)};
 }
@@ -83,10 +84,10 @@ void StoreArea(const PatchFillArea& area, const Box& roi, IDataVideo& target, co
 
 }  // namespace
 
-int ContextMargin(const Box& holes, double lookupSize) {
+int ContextMargin(const Box& holes, int thickness, double lookupSize) {
   if (!(lookupSize > 0.0)) lookupSize = DEFAULT_LOOKUP;
   const double factor = 1.0 + 3.0 * (std::clamp(lookupSize, DEFAULT_LOOKUP, 100.0) - DEFAULT_LOOKUP) / 85.0;
-  const double size = std::sqrt(double(holes.Width()) * double(holes.Height()));
+  const double size = std::min(std::sqrt(double(holes.Width()) * double(holes.Height())), THIN_MARGIN * thickness);
   return std::max(MIN_MARGIN, static_cast<int>(std::min(std::ceil(size * factor), double(INT_MAX / 4))));
 }
 
@@ -96,12 +97,15 @@ std::vector<InpaintRegion> FindInpaintRegions(const IDataVideo& mask, double loo
   const int tilesX = (width + TILE - 1) / TILE;
   const int tilesY = (height + TILE - 1) / TILE;
   std::vector<Box> tiles(size_t(tilesX) * tilesY);
+  std::vector<int> counts(tiles.size(), 0);
   const Picture& mp = mask.GetPicture();
   for (int y = 0; y < height; ++y) {
     const uint8_t* row = mp.data[0] + size_t(y) * mp.linesize[0];
     Box* tileRow = &tiles[size_t(y / TILE) * tilesX];
+    int* countRow = &counts[size_t(y / TILE) * tilesX];
     for (int x = 0; x < width; ++x) {
       if (!row[x]) continue;
+      ++countRow[x / TILE];
       Box& t = tileRow[x / TILE];
       if (t.Empty()) {
         t = {x, y, x + 1, y + 1};
@@ -113,19 +117,21 @@ std::vector<InpaintRegion> FindInpaintRegions(const IDataVideo& mask, double loo
     }
   }
 
-  // Holes: 8-connected groups of tiles that hold hole pixels.
-  std::vector<Box> holes;
+  // Holes: 8-connected groups of tiles that hold hole pixels, and their thickness.
+  std::vector<InpaintRegion> holes;
   std::vector<char> seen(tiles.size(), 0);
   std::vector<int> stack;
   for (size_t start = 0; start < tiles.size(); ++start) {
     if (seen[start] || tiles[start].Empty()) continue;
     Box box;
+    size_t pixels = 0;
     stack.assign(1, static_cast<int>(start));
     seen[start] = 1;
     while (!stack.empty()) {
       const int i = stack.back();
       stack.pop_back();
       box = Union(box, tiles[i]);
+      pixels += size_t(counts[size_t(i)]);
       const int tx = i % tilesX, ty = i / tilesX;
       for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
@@ -139,24 +145,31 @@ std::vector<InpaintRegion> FindInpaintRegions(const IDataVideo& mask, double loo
         }
       }
     }
-    holes.push_back(box);
+    const int thickness = static_cast<int>((pixels + size_t(std::max(box.Width(), box.Height())) - 1) /
+                                           size_t(std::max(box.Width(), box.Height())));
+    holes.push_back({box, Box{}, thickness});
   }
   if (holes.size() > MAX_GROUPS) {
-    Box all;
-    for (const Box& b : holes) all = Union(all, b);
+    InpaintRegion all;
+    for (const InpaintRegion& h : holes) {
+      all.holes = Union(all.holes, h.holes);
+      all.thickness = std::max(all.thickness, h.thickness);
+    }
     holes.assign(1, all);
   }
 
-  // Regions whose context rectangles overlap are merged until none do.
-  std::vector<InpaintRegion> regions;
-  for (const Box& b : holes) regions.push_back({b, Grow(b, lookupSize, width, height)});
+  // Regions whose context rectangles overlap are merged until none do. A merged region's margin
+  // follows its thickest hole, so that it is never narrower than any of theirs.
+  std::vector<InpaintRegion> regions = holes;
+  for (InpaintRegion& r : regions) r.roi = Grow(r.holes, r.thickness, lookupSize, width, height);
   for (bool merged = true; merged;) {
     merged = false;
     for (size_t i = 0; i < regions.size() && !merged; ++i) {
       for (size_t j = i + 1; j < regions.size(); ++j) {
         if (!Intersect(regions[i].roi, regions[j].roi)) continue;
         regions[i].holes = Union(regions[i].holes, regions[j].holes);
-        regions[i].roi = Grow(regions[i].holes, lookupSize, width, height);
+        regions[i].thickness = std::max(regions[i].thickness, regions[j].thickness);
+        regions[i].roi = Grow(regions[i].holes, regions[i].thickness, lookupSize, width, height);
         regions.erase(regions.begin() + static_cast<long>(j));
         merged = true;
         break;

@@ -22,6 +22,7 @@ struct Box {
 struct InpaintRegion {
   Box holes;  // bounding box of the hole pixels
   Box roi;    // holes grown by the context margin, inside the picture
+  int thickness = 0;  // of the thickest hole in it: its hole pixels over its box's longer side
 };
 
 // Groups the hole pixels (non-zero mask bytes) into regions whose context rectangles do not
@@ -29,8 +30,10 @@ struct InpaintRegion {
 std::vector<InpaintRegion> FindInpaintRegions(const IDataVideo& mask, double lookupSize);
 
 // The context margin around a hole box: at least 64 pixels, else the hole's size (the geometric
-// mean of its sides) times 1 at LOOKUP_SIZE 15 or below, rising linearly to 4 at 100.
-int ContextMargin(const Box& holes, double lookupSize);
+// mean of its sides, but at most 4 times its thickness) times 1 at LOOKUP_SIZE 15 or below, rising
+// linearly to 4 at 100. A long thin hole (a wire, a pole, a ring) finds its sources beside it; a
+// margin of its length took in most of the picture, at the cost of time and memory only.
+int ContextMargin(const Box& holes, int thickness, double lookupSize);
 
 // Picture: RGB24, BGRA or BGR0 (alpha and padding carried through). Second input: a GRAY8 mask of
 // the picture's size; non-zero bytes mark the pixels to fill. Only those pixels change. Each region

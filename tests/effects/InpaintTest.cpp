@@ -391,6 +391,18 @@ TEST(InpaintPatchFill, RegionsGrowWithTheHoleNotThePicture) {
   EXPECT_EQ(merged.right, 310);
   EXPECT_EQ(merged.bottom, 160);
   EXPECT_TRUE(FindInpaintRegions(*DataVideoFF::Create(AV_PIX_FMT_GRAY8, 50, 50), 15.0).empty());
+
+  // A wire 8 pixels thick, slanting across the picture: a margin of its thickness, not of its
+  // length, which would take in the whole picture.
+  mask = DataVideoFF::Create(AV_PIX_FMT_GRAY8, 3000, 2000);
+  for (uint32_t x = 0; x < 3000; ++x)
+    for (uint32_t y = 900 + x / 15; y < 908 + x / 15; ++y) Pixel(*mask, x, y, 1)[0] = 90;
+  regions = FindInpaintRegions(*mask, 15.0);
+  ASSERT_EQ(regions.size(), 1u);
+  EXPECT_EQ(regions[0].roi.top, 900 - 64);
+  EXPECT_EQ(regions[0].roi.bottom, 908 + 199 + 64);
+  // A larger lookup size widens it fourfold, as any other: four times its thickness, times four.
+  EXPECT_EQ(FindInpaintRegions(*mask, 100.0)[0].roi.top, 900 - 4 * 8 * 4);
 }
 
 TEST(InpaintPatchFill, ALineThatCrossesTheHoleIsContinuedOneThatEndsInItIsNot) {
