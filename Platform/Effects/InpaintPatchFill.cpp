@@ -24,6 +24,9 @@ constexpr int TILE = 32;
 constexpr size_t MAX_GROUPS = 512;
 constexpr int MIN_MARGIN = 64;
 constexpr double THIN_MARGIN = 4.0;
+// See InpaintPieces.
+constexpr int SLAB_MARGINS = 4;
+constexpr double SLAB_GAIN = 4.0;
 constexpr double DEFAULT_LOOKUP = 15.0;
 constexpr int PROGRESS_MAXIMUM = 1000;
 constexpr unsigned MAX_THREADS = 16;
@@ -38,14 +41,19 @@ bool Intersect(const Box& a, const Box& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-Box Grow(const Box& holes, int thickness, double lookupSize, int width, int height) {
-  const int m = ContextMargin(holes, thickness, lookupSize);
-  return {std::max(0, holes.left - m), std::max(0, holes.top - m), std::min(width, holes.right + m),
-          std::min(height, holes.bottom + m)};
+// Sets the region's margin and roi from its holes and thickness.
+void Grow(InpaintRegion& region, double lookupSize, int width, int height) {
+  const Box& holes = region.holes;
+  const int m = ContextMargin(holes, region.thickness, lookupSize);
+  region.margin = m;
+  region.roi = {std::max(0, holes.left - m), std::max(0, holes.top - m), std::min(width, holes.right + m),
+                std::min(height, holes.bottom + m)};
 }
 
-// The region's colours and holes as the patch fill takes them.
-PatchFillArea ReadArea(const IDataVideo& picture, const PackedLayout& layout, const IDataVideo& mask, const Box& roi) {
+// The piece's colours and holes as the patch fill takes them.
+PatchFillArea ReadArea(const IDataVideo& picture, const PackedLayout& layout, const IDataVideo& mask,
+                       const InpaintPiece& piece) {
+  const Box& roi = piece.roi;
   PatchFillArea area;
   area.width = roi.Width();
   area.height = roi.Height();
@@ -60,21 +68,22 @@ PatchFillArea ReadArea(const IDataVideo& picture, const PackedLayout& layout, co
     uint8_t* h = &area.holes[size_t(y) * area.width];
     for (int x = 0; x < area.width; ++x, s += layout.bpp) {
       p[x] = uint32_t(s[layout.r]) | uint32_t(s[layout.g]) << 8 | uint32_t(s[layout.b]) << 16;
-      h[x] = m[x] ? 1 : 0;
+      h[x] = m[x] && (piece.across ? roi.left + x : roi.top + y) >= piece.from ? 1 : 0;
     }
   }
   return area;
 }
 
-// Writes the filled hole pixels into the target.
-void StoreArea(const PatchFillArea& area, const Box& roi, IDataVideo& target, const PackedLayout& layout) {
+// Writes the piece's filled hole pixels into the target.
+void StoreArea(const PatchFillArea& area, const InpaintPiece& piece, IDataVideo& target, const PackedLayout& layout) {
+  const Box& roi = piece.roi;
   Picture& tp = target.GetPicture();
   for (int y = 0; y < area.height; ++y) {
     uint8_t* t = tp.data[0] + size_t(roi.top + y) * tp.linesize[0] + size_t(roi.left) * layout.bpp;
     const uint32_t* p = &area.pixels[size_t(y) * area.width];
     const uint8_t* h = &area.holes[size_t(y) * area.width];
     for (int x = 0; x < area.width; ++x, t += layout.bpp) {
-      if (!h[x]) continue;
+      if (!h[x] || (piece.across ? roi.left + x : roi.top + y) >= piece.to) continue;
       t[layout.r] = static_cast<uint8_t>(p[x]);
       t[layout.g] = static_cast<uint8_t>(p[x] >> 8);
       t[layout.b] = static_cast<uint8_t>(p[x] >> 16);
@@ -83,6 +92,36 @@ void StoreArea(const PatchFillArea& area, const Box& roi, IDataVideo& target, co
 }
 
 }  // namespace
+
+std::vector<InpaintPiece> InpaintPieces(const IDataVideo& mask, const InpaintRegion& region) {
+  const Box& h = region.holes;
+  const bool across = h.Width() >= h.Height();
+  const int length = std::max(TILE, SLAB_MARGINS * region.margin);
+  const int first = across ? h.left : h.top, end = across ? h.right : h.bottom;
+  std::vector<InpaintPiece> pieces;
+  if (end - first <= 2 * length) return {{region.roi}};
+  const Picture& mp = mask.GetPicture();
+  double area = 0.0;
+  for (int from = first; from < end; from += length) {
+    const int to = std::min(end, from + length);
+    Box box;
+    for (int y = across ? h.top : from; y < (across ? h.bottom : to); ++y) {
+      const uint8_t* row = mp.data[0] + size_t(y) * mp.linesize[0];
+      for (int x = across ? from : h.left; x < (across ? to : h.right); ++x) {
+        if (row[x]) box = Union(box, {x, y, x + 1, y + 1});
+      }
+    }
+    if (box.Empty()) continue;
+    const Box& r = region.roi;
+    const int m = region.margin;
+    const Box roi{std::max(r.left, box.left - m), std::max(r.top, box.top - m), std::min(r.right, box.right + m),
+                  std::min(r.bottom, box.bottom + m)};
+    pieces.push_back({roi, across, from, to});
+    area += double(roi.Width()) * roi.Height();
+  }
+  if (SLAB_GAIN * area > double(region.roi.Width()) * region.roi.Height()) return {{region.roi}};
+  return pieces;
+}
 
 int ContextMargin(const Box& holes, int thickness, double lookupSize) {
   if (!(lookupSize > 0.0)) lookupSize = DEFAULT_LOOKUP;
@@ -161,7 +200,7 @@ std::vector<InpaintRegion> FindInpaintRegions(const IDataVideo& mask, double loo
   // Regions whose context rectangles overlap are merged until none do. A merged region's margin
   // follows its thickest hole, so that it is never narrower than any of theirs.
   std::vector<InpaintRegion> regions = holes;
-  for (InpaintRegion& r : regions) r.roi = Grow(r.holes, r.thickness, lookupSize, width, height);
+  for (InpaintRegion& r : regions) Grow(r, lookupSize, width, height);
   for (bool merged = true; merged;) {
     merged = false;
     for (size_t i = 0; i < regions.size() && !merged; ++i) {
@@ -169,7 +208,7 @@ std::vector<InpaintRegion> FindInpaintRegions(const IDataVideo& mask, double loo
         if (!Intersect(regions[i].roi, regions[j].roi)) continue;
         regions[i].holes = Union(regions[i].holes, regions[j].holes);
         regions[i].thickness = std::max(regions[i].thickness, regions[j].thickness);
-        regions[i].roi = Grow(regions[i].holes, regions[i].thickness, lookupSize, width, height);
+        Grow(regions[i], lookupSize, width, height);
         regions.erase(regions.begin() + static_cast<long>(j));
         merged = true;
         break;
@@ -206,11 +245,15 @@ void InpaintPatchFill::ProcessInternal(DataVideoPtr& frame, const DataVideoPtr& 
   const std::vector<InpaintRegion> regions = FindInpaintRegions(mask, lookupSize_);
   if (regions.empty()) return;
 
+  std::vector<InpaintPiece> pieces;
+  for (const InpaintRegion& r : regions) {
+    for (const InpaintPiece& piece : InpaintPieces(mask, r)) pieces.push_back(piece);
+  }
   double total = 0.0;
-  for (const InpaintRegion& r : regions) total += double(r.roi.Width()) * r.roi.Height();
+  for (const InpaintPiece& p : pieces) total += double(p.roi.Width()) * p.roi.Height();
   LOG(INFO) << "Inpainting of a " << picture.GetWidth() << "x" << picture.GetHeight() << " picture in "
-            << regions.size() << " region(s) of " << static_cast<long long>(total) << " pixels, patch size "
-            << patchSize_;
+            << regions.size() << " region(s) of " << static_cast<long long>(total) << " pixels in " << pieces.size()
+            << " piece(s), patch size " << patchSize_;
   Core::IProgressController* progress = progress_.get();
   if (progress) progress->SetMaximum(PROGRESS_MAXIMUM);
   int reported = 0;
@@ -219,11 +262,12 @@ void InpaintPatchFill::ProcessInternal(DataVideoPtr& frame, const DataVideoPtr& 
 
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, MAX_THREADS);
   DataVideoPtr result;
-  for (const InpaintRegion& region : regions) {
-    const double weight = double(region.roi.Width()) * region.roi.Height() / total;
+  for (const InpaintPiece& piece : pieces) {
+    const double weight = double(piece.roi.Width()) * piece.roi.Height() / total;
     PatchFillArea area;
     try {
-      area = ReadArea(picture, layout, mask, region.roi);
+      // A slab after the first sees the slabs before it filled.
+      area = ReadArea(piece.from == INT_MIN || !result ? picture : *result, layout, mask, piece);
     } catch (const std::bad_alloc& e) {
       ThrowEffect(std::string("Not enough memory to inpaint the selection: ") + e.what());
     }
@@ -245,7 +289,7 @@ void InpaintPatchFill::ProcessInternal(DataVideoPtr& frame, const DataVideoPtr& 
       return;  // the frame stays as it was
     }
     if (!result) result = picture.CreateCopy();
-    StoreArea(area, region.roi, *result, layout);
+    StoreArea(area, piece, *result, layout);
     done += weight;
   }
   if (progress) progress->SetProgress(PROGRESS_MAXIMUM);

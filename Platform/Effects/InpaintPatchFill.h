@@ -4,6 +4,7 @@
 #include "Platform/Effects/EffectBase.h"
 #include "Proc/Interfaces/IEffectInpaint.h"
 
+#include <climits>
 #include <vector>
 
 namespace Zentor {
@@ -23,11 +24,29 @@ struct InpaintRegion {
   Box holes;  // bounding box of the hole pixels
   Box roi;    // holes grown by the context margin, inside the picture
   int thickness = 0;  // of the thickest hole in it: its hole pixels over its box's longer side
+  int margin = 0;     // by which holes were grown (before the picture's edges cut roi)
 };
 
 // Groups the hole pixels (non-zero mask bytes) into regions whose context rectangles do not
 // overlap. lookupSize scales the margin (see InpaintPatchFill). Empty when the mask has no hole.
 std::vector<InpaintRegion> FindInpaintRegions(const IDataVideo& mask, double lookupSize);
+
+// A region's part filled at a time: its picture and, along the longer side of the region's holes
+// (across: columns, else rows), the hole pixels from `from` on are holes; those before `to` are
+// written.
+struct InpaintPiece {
+  Box roi;
+  bool across = true;
+  int from = INT_MIN, to = INT_MAX;
+};
+
+// A thin hole that runs slantwise across the picture has a box, and with it a region, nearly as
+// large as the picture, around a small share of hole pixels. Such a region is filled in slabs of
+// 4 margins along its holes' longer side, one after the other: each in a region of its own around
+// its hole pixels, the slabs before it filled already and those after it holes still. A region
+// the slabs would not make 4 times smaller is one piece: a small region is filled several times
+// (see PatchFill), so slabs cost more a pixel.
+std::vector<InpaintPiece> InpaintPieces(const IDataVideo& mask, const InpaintRegion& region);
 
 // The context margin around a hole box: at least 64 pixels, else the hole's size (the geometric
 // mean of its sides, but at most 4 times its thickness) times 1 at LOOKUP_SIZE 15 or below, rising

@@ -11,6 +11,7 @@
 using namespace EffectsTest;
 using Zentor::Proc::Effects::Box;
 using Zentor::Proc::Effects::FindInpaintRegions;
+using Zentor::Proc::Effects::InpaintPieces;
 using Zentor::Proc::Effects::PatchFill;
 using Zentor::Proc::Effects::PatchFillArea;
 
@@ -403,6 +404,58 @@ TEST(InpaintPatchFill, RegionsGrowWithTheHoleNotThePicture) {
   EXPECT_EQ(regions[0].roi.bottom, 908 + 199 + 64);
   // A larger lookup size widens it fourfold, as any other: four times its thickness, times four.
   EXPECT_EQ(FindInpaintRegions(*mask, 100.0)[0].roi.top, 900 - 4 * 8 * 4);
+}
+
+TEST(InpaintPatchFill, AThinHoleAcrossALargePictureIsFilledInSlabs) {
+  // A 9-pixel wire from corner to corner of a 3000 x 3000 picture, over a dark and a bright
+  // surface, each a gentle ramp: its region is the picture, its pieces a fraction of it, and each
+  // hole pixel lies in the range of one piece and inside its picture.
+  constexpr uint32_t SIDE = 3000;
+  const auto wire = [](uint32_t x, uint32_t y) { return std::abs(int(x) - int(y)) <= 4; };
+  const auto ramp = [](uint32_t x, uint32_t y) { return int(x < SIDE / 2 ? 40 + y / 64 : 150 + y / 64); };
+  DataVideoPtr mask = MakeFrame(AV_PIX_FMT_GRAY8, SIDE, SIDE, 1, [&](uint32_t x, uint32_t y, int) -> uint8_t {
+    return wire(x, y) ? 1 : 0;
+  });
+  const auto regions = FindInpaintRegions(*mask, 15.0);
+  ASSERT_EQ(regions.size(), 1u);
+  const auto pieces = InpaintPieces(*mask, regions[0]);
+  ASSERT_GT(pieces.size(), 4u);
+  double area = 0;
+  for (const auto& piece : pieces) area += double(piece.roi.Width()) * piece.roi.Height();
+  EXPECT_LT(4 * area, double(SIDE) * SIDE);
+  for (uint32_t y = 0; y < SIDE; ++y) {
+    for (uint32_t x = (y > 4 ? y - 4 : 0); x <= std::min(SIDE - 1, y + 4); ++x) {
+      int owners = 0;
+      for (const auto& piece : pieces) {
+        if (int(x) < piece.from || int(x) >= piece.to) continue;
+        ++owners;
+        ASSERT_TRUE(int(x) >= piece.roi.left && int(x) < piece.roi.right && int(y) >= piece.roi.top &&
+                    int(y) < piece.roi.bottom) << x << "," << y;
+      }
+      ASSERT_EQ(owners, 1) << x << "," << y;
+    }
+  }
+
+  // Filled piece by piece, each seeing those before it filled: only the wire changes, and each of
+  // its pixels takes its own surface's colour.
+  DataVideoPtr source = MakeFrame(AV_PIX_FMT_RGB24, SIDE, SIDE, 3, [&](uint32_t x, uint32_t y, int b) -> uint8_t {
+    return wire(x, y) ? HOLE_COLOUR[b] : static_cast<uint8_t>(ramp(x, y));
+  });
+  DataVideoPtr result = source;
+  MakeInpaint(nullptr)->Process(result, mask);
+  for (uint32_t y = 0; y < SIDE; ++y) {
+    for (uint32_t x = 0; x < SIDE; ++x) {
+      const uint8_t* r = Pixel(*result, x, y, 3);
+      const uint8_t* s = Pixel(*source, x, y, 3);
+      for (int b = 0; b < 3; ++b) {
+        if (!wire(x, y)) {
+          ASSERT_EQ(r[b], s[b]) << x << "," << y;
+        } else if (std::abs(int(x) - int(SIDE / 2)) > 8) {
+          ASSERT_NEAR(r[b], ramp(x, y), 12) << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 TEST(InpaintPatchFill, ALineThatCrossesTheHoleIsContinuedOneThatEndsInItIsNot) {
