@@ -41,13 +41,16 @@ bool Intersect(const Box& a, const Box& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// The box grown by m on every side, inside `within`.
+Box Grown(const Box& box, int m, const Box& within) {
+  return {std::max(within.left, box.left - m), std::max(within.top, box.top - m), std::min(within.right, box.right + m),
+          std::min(within.bottom, box.bottom + m)};
+}
+
 // Sets the region's margin and roi from its holes and thickness.
 void Grow(InpaintRegion& region, double lookupSize, int width, int height) {
-  const Box& holes = region.holes;
-  const int m = ContextMargin(holes, region.thickness, lookupSize);
-  region.margin = m;
-  region.roi = {std::max(0, holes.left - m), std::max(0, holes.top - m), std::min(width, holes.right + m),
-                std::min(height, holes.bottom + m)};
+  region.margin = ContextMargin(region.holes, region.thickness, lookupSize);
+  region.roi = Grown(region.holes, region.margin, {0, 0, width, height});
 }
 
 // The piece's colours and holes as the patch fill takes them.
@@ -68,7 +71,7 @@ PatchFillArea ReadArea(const IDataVideo& picture, const PackedLayout& layout, co
     uint8_t* h = &area.holes[size_t(y) * area.width];
     for (int x = 0; x < area.width; ++x, s += layout.bpp) {
       p[x] = uint32_t(s[layout.r]) | uint32_t(s[layout.g]) << 8 | uint32_t(s[layout.b]) << 16;
-      h[x] = m[x] && (piece.across ? roi.left + x : roi.top + y) >= piece.from ? 1 : 0;
+      h[x] = m[x] && piece.Along(roi.left + x, roi.top + y) >= piece.from ? 1 : 0;
     }
   }
   return area;
@@ -83,7 +86,7 @@ void StoreArea(const PatchFillArea& area, const InpaintPiece& piece, IDataVideo&
     const uint32_t* p = &area.pixels[size_t(y) * area.width];
     const uint8_t* h = &area.holes[size_t(y) * area.width];
     for (int x = 0; x < area.width; ++x, t += layout.bpp) {
-      if (!h[x] || (piece.across ? roi.left + x : roi.top + y) >= piece.to) continue;
+      if (!h[x] || piece.Along(roi.left + x, roi.top + y) >= piece.to) continue;
       t[layout.r] = static_cast<uint8_t>(p[x]);
       t[layout.g] = static_cast<uint8_t>(p[x] >> 8);
       t[layout.b] = static_cast<uint8_t>(p[x] >> 16);
@@ -98,9 +101,9 @@ std::vector<InpaintPiece> InpaintPieces(const IDataVideo& mask, const InpaintReg
   const bool across = h.Width() >= h.Height();
   const int length = std::max(TILE, SLAB_MARGINS * region.margin);
   const int first = across ? h.left : h.top, end = across ? h.right : h.bottom;
-  std::vector<InpaintPiece> pieces;
   if (end - first <= 2 * length) return {{region.roi}};
   const Picture& mp = mask.GetPicture();
+  std::vector<InpaintPiece> pieces;
   double area = 0.0;
   for (int from = first; from < end; from += length) {
     const int to = std::min(end, from + length);
@@ -112,10 +115,7 @@ std::vector<InpaintPiece> InpaintPieces(const IDataVideo& mask, const InpaintReg
       }
     }
     if (box.Empty()) continue;
-    const Box& r = region.roi;
-    const int m = region.margin;
-    const Box roi{std::max(r.left, box.left - m), std::max(r.top, box.top - m), std::min(r.right, box.right + m),
-                  std::min(r.bottom, box.bottom + m)};
+    const Box roi = Grown(box, region.margin, region.roi);
     pieces.push_back({roi, across, from, to});
     area += double(roi.Width()) * roi.Height();
   }
@@ -266,8 +266,8 @@ void InpaintPatchFill::ProcessInternal(DataVideoPtr& frame, const DataVideoPtr& 
     const double weight = double(piece.roi.Width()) * piece.roi.Height() / total;
     PatchFillArea area;
     try {
-      // A slab after the first sees the slabs before it filled.
-      area = ReadArea(piece.from == INT_MIN || !result ? picture : *result, layout, mask, piece);
+      // A slab after the first sees the slabs before it filled; regions do not overlap.
+      area = ReadArea(result ? *result : picture, layout, mask, piece);
     } catch (const std::bad_alloc& e) {
       ThrowEffect(std::string("Not enough memory to inpaint the selection: ") + e.what());
     }

@@ -38,6 +38,7 @@ struct InpaintPiece {
   Box roi;
   bool across = true;
   int from = INT_MIN, to = INT_MAX;
+  int Along(int x, int y) const { return across ? x : y; }
 };
 
 // A thin hole that runs slantwise across the picture has a box, and with it a region, nearly as
