@@ -3,13 +3,17 @@
 #include "Platform/Effects/PixelLayout.h"
 
 #include "Platform/Effects/PatchFill.h"
+#include "Platform/Effects/WorkerPool.h"
 
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -24,9 +28,19 @@ constexpr int TILE = 32;
 constexpr size_t MAX_GROUPS = 512;
 constexpr int MIN_MARGIN = 64;
 constexpr double THIN_MARGIN = 4.0;
-// See InpaintPieces.
-constexpr int SLAB_MARGINS = 4;
-constexpr double SLAB_GAIN = 4.0;
+// See InpaintPlan.
+constexpr int CELL_MARGINS = 4;
+constexpr double PART_GAIN = 1.5;
+constexpr size_t MAX_CELLS = 1 << 16;
+// Pieces whose pictures together exceed this many pixels are each filled once: a small piece is
+// else filled several times (see PatchFill), and a selection of many small holes would cost
+// several times a fill of the whole picture.
+constexpr double REFILLED_PIXELS = 2e6;
+constexpr double REFILL_GAIN = 4.0;
+// Pieces of at most this many pixels that do not depend on each other are filled side by side,
+// each on a share of the threads; larger ones one at a time on all, so that memory stays that of
+// one large piece.
+constexpr double SIDE_BY_SIDE_PIXELS = 1e6;
 constexpr double DEFAULT_LOOKUP = 15.0;
 constexpr int PROGRESS_MAXIMUM = 1000;
 constexpr unsigned MAX_THREADS = 16;
@@ -47,16 +61,87 @@ Box Grown(const Box& box, int m, const Box& within) {
           std::min(within.bottom, box.bottom + m)};
 }
 
-// Sets the region's margin and roi from its holes and thickness.
-void Grow(InpaintRegion& region, double lookupSize, int width, int height) {
+// Sets the region's margin and roi (inside `within`) from its holes and thickness.
+void Grow(InpaintRegion& region, double lookupSize, const Box& within) {
   region.margin = ContextMargin(region.holes, region.thickness, lookupSize);
-  region.roi = Grown(region.holes, region.margin, {0, 0, width, height});
+  region.roi = Grown(region.holes, region.margin, within);
+}
+
+// The hole pixels inside `area` as 8-connected groups of the picture's TILE x TILE tiles: each
+// group's box and thickness (its hole pixels over its box's longer side), and the group of each
+// tile over the area, -1 where the tile holds none.
+struct HoleTiles {
+  Box tiles;
+  std::vector<int> group;
+  std::vector<InpaintRegion> groups;
+  size_t pixels = 0;  // hole pixels
+  size_t tiled = 0;   // tiles that hold any
+};
+
+HoleTiles FindHoleTiles(const IDataVideo& mask, const Box& area) {
+  HoleTiles found;
+  found.tiles = {area.left / TILE, area.top / TILE, (area.right + TILE - 1) / TILE, (area.bottom + TILE - 1) / TILE};
+  const int tilesX = found.tiles.Width(), tilesY = found.tiles.Height();
+  std::vector<Box> tiles(size_t(tilesX) * tilesY);
+  std::vector<int> counts(tiles.size(), 0);
+  const Picture& mp = mask.GetPicture();
+  for (int y = area.top; y < area.bottom; ++y) {
+    const uint8_t* row = mp.data[0] + size_t(y) * mp.linesize[0];
+    Box* tileRow = &tiles[size_t(y / TILE - found.tiles.top) * tilesX];
+    int* countRow = &counts[size_t(y / TILE - found.tiles.top) * tilesX];
+    for (int x = area.left; x < area.right; ++x) {
+      if (!row[x]) continue;
+      const int t = x / TILE - found.tiles.left;
+      ++countRow[t];
+      Box& b = tileRow[t];
+      if (b.Empty()) {
+        b = {x, y, x + 1, y + 1};
+      } else {
+        b.left = std::min(b.left, x);
+        b.right = std::max(b.right, x + 1);
+        b.bottom = y + 1;
+      }
+    }
+  }
+  found.group.assign(tiles.size(), -1);
+  std::vector<int> stack;
+  for (size_t start = 0; start < tiles.size(); ++start) {
+    if (found.group[start] >= 0 || tiles[start].Empty()) continue;
+    const int id = static_cast<int>(found.groups.size());
+    Box box;
+    size_t pixels = 0;
+    stack.assign(1, static_cast<int>(start));
+    found.group[start] = id;
+    while (!stack.empty()) {
+      const int i = stack.back();
+      stack.pop_back();
+      box = Union(box, tiles[size_t(i)]);
+      pixels += size_t(counts[size_t(i)]);
+      ++found.tiled;
+      const int tx = i % tilesX, ty = i / tilesX;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = tx + dx, ny = ty + dy;
+          if (nx < 0 || ny < 0 || nx >= tilesX || ny >= tilesY) continue;
+          const int n = ny * tilesX + nx;
+          if (found.group[size_t(n)] < 0 && !tiles[size_t(n)].Empty()) {
+            found.group[size_t(n)] = id;
+            stack.push_back(n);
+          }
+        }
+      }
+    }
+    const size_t longer = size_t(std::max(box.Width(), box.Height()));
+    found.groups.push_back({box, Box{}, static_cast<int>((pixels + longer - 1) / longer)});
+    found.pixels += pixels;
+  }
+  return found;
 }
 
 // The piece's colours and holes as the patch fill takes them.
 PatchFillArea ReadArea(const IDataVideo& picture, const PackedLayout& layout, const IDataVideo& mask,
-                       const InpaintPiece& piece) {
-  const Box& roi = piece.roi;
+                       const InpaintPlan& plan, int piece) {
+  const Box& roi = plan.Pieces()[size_t(piece)];
   PatchFillArea area;
   area.width = roi.Width();
   area.height = roi.Height();
@@ -71,22 +156,23 @@ PatchFillArea ReadArea(const IDataVideo& picture, const PackedLayout& layout, co
     uint8_t* h = &area.holes[size_t(y) * area.width];
     for (int x = 0; x < area.width; ++x, s += layout.bpp) {
       p[x] = uint32_t(s[layout.r]) | uint32_t(s[layout.g]) << 8 | uint32_t(s[layout.b]) << 16;
-      h[x] = m[x] && piece.Along(roi.left + x, roi.top + y) >= piece.from ? 1 : 0;
+      h[x] = m[x] && plan.Owner(roi.left + x, roi.top + y) >= piece ? 1 : 0;
     }
   }
   return area;
 }
 
 // Writes the piece's filled hole pixels into the target.
-void StoreArea(const PatchFillArea& area, const InpaintPiece& piece, IDataVideo& target, const PackedLayout& layout) {
-  const Box& roi = piece.roi;
+void StoreArea(const PatchFillArea& area, const InpaintPlan& plan, int piece, IDataVideo& target,
+               const PackedLayout& layout) {
+  const Box& roi = plan.Pieces()[size_t(piece)];
   Picture& tp = target.GetPicture();
   for (int y = 0; y < area.height; ++y) {
     uint8_t* t = tp.data[0] + size_t(roi.top + y) * tp.linesize[0] + size_t(roi.left) * layout.bpp;
     const uint32_t* p = &area.pixels[size_t(y) * area.width];
     const uint8_t* h = &area.holes[size_t(y) * area.width];
     for (int x = 0; x < area.width; ++x, t += layout.bpp) {
-      if (!h[x] || piece.Along(roi.left + x, roi.top + y) >= piece.to) continue;
+      if (!h[x] || plan.Owner(roi.left + x, roi.top + y) != piece) continue;
       t[layout.r] = static_cast<uint8_t>(p[x]);
       t[layout.g] = static_cast<uint8_t>(p[x] >> 8);
       t[layout.b] = static_cast<uint8_t>(p[x] >> 16);
@@ -94,33 +180,195 @@ void StoreArea(const PatchFillArea& area, const InpaintPiece& piece, IDataVideo&
   }
 }
 
+// A piece of a region's plan, with its picture's size and its wave (see ProcessInternal).
+struct Job {
+  const InpaintPlan* plan;
+  int piece;
+  double pixels;
+  int wave;
+  bool refill;  // see PatchFillArea
+  const Box& Roi() const { return plan->Pieces()[size_t(piece)]; }
+};
+
+// Fills pieces into the result, each from the result so far: one at a time on all threads, or
+// side by side. Progress counts the pieces' pixels; it is reported, and a stop looked for, on the
+// calling thread only.
+class PieceRunner {
+ public:
+  using Report = std::function<void(double)>;
+  using Stop = std::function<bool()>;
+
+  PieceRunner(IDataVideo& result, const PackedLayout& layout, const IDataVideo& mask, int patchSize, double total)
+      : result_(result), layout_(layout), mask_(mask), patchSize_(patchSize), total_(total) {}
+
+  // False when a stop was asked.
+  bool Run(const Job& job, unsigned threads, const Report& report, const Stop& stopAsked) {
+    if (!Fill(job, threads, [&](double part) { report((done_ + part * job.pixels) / total_); }, stopAsked)) return false;
+    done_ += job.pixels;
+    return true;
+  }
+
+  // The jobs must not depend on each other. The largest start first, on lanes of an equal share of
+  // the threads; the calling thread's lane, once out of jobs, waits for the others with a look for
+  // a stop every few milliseconds.
+  bool RunSideBySide(std::vector<const Job*> jobs, unsigned threads, const Report& report, const Stop& stopAsked) {
+    if (jobs.size() <= 1) return jobs.empty() || Run(*jobs[0], threads, report, stopAsked);
+    std::stable_sort(jobs.begin(), jobs.end(), [](const Job* a, const Job* b) { return a->pixels > b->pixels; });
+    const unsigned lanes = std::min<unsigned>(threads, static_cast<unsigned>(jobs.size()));
+    const unsigned share = std::max(1u, threads / lanes);
+    std::vector<std::atomic<double>> parts(jobs.size());
+    for (std::atomic<double>& part : parts) part = 0.0;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex failed;
+    std::exception_ptr error;
+    const auto reportAll = [&] {
+      double done = done_;
+      for (size_t j = 0; j < jobs.size(); ++j) done += parts[j] * jobs[j]->pixels;
+      report(done / total_);
+    };
+    const Stop stopHere = [&] {
+      if (stopAsked()) stop = true;
+      return stop.load();
+    };
+    const Stop stopped = [&] { return stop.load(); };
+    const auto lane = [&](bool here) {
+      try {
+        for (size_t j; !stop && (j = next++) < jobs.size();) {
+          const Report part = [&, j](double fraction) {
+            parts[j] = fraction;
+            if (here) reportAll();
+          };
+          if (!Fill(*jobs[j], share, part, here ? stopHere : stopped)) stop = true;
+          parts[j] = 1.0;
+        }
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(failed);
+        if (!error) error = std::current_exception();
+        stop = true;
+      }
+    };
+    BesideLanes(
+        lanes, stop, [&] { lane(false); }, [&] { lane(true); },
+        [&] {
+          if (stopHere()) return true;
+          reportAll();
+          return false;
+        });
+    if (error) std::rethrow_exception(error);
+    if (stop) return false;
+    for (const Job* job : jobs) done_ += job->pixels;
+    return true;
+  }
+
+ private:
+  bool Fill(const Job& job, unsigned threads, const Report& part, const Stop& stopAsked) {
+    try {
+      PatchFillArea area = ReadArea(result_, layout_, mask_, *job.plan, job.piece);
+      area.refill = job.refill;
+      if (!PatchFill(area, patchSize_, threads, part, stopAsked)) return false;
+      StoreArea(area, *job.plan, job.piece, result_, layout_);
+      return true;
+    } catch (const std::bad_alloc& e) {
+      ThrowEffect(std::string("Not enough memory to inpaint the selection: ") + e.what());
+    }
+  }
+
+  IDataVideo& result_;
+  const PackedLayout layout_;
+  const IDataVideo& mask_;
+  const int patchSize_;
+  const double total_;
+  double done_ = 0.0;
+};
+
 }  // namespace
 
-std::vector<InpaintPiece> InpaintPieces(const IDataVideo& mask, const InpaintRegion& region) {
+InpaintPlan::InpaintPlan(const IDataVideo& mask, const InpaintRegion& region, double lookupSize) : region_(region.roi) {
+  pieces_.assign(1, region.roi);
+  HoleTiles found = FindHoleTiles(mask, region.holes);
+  if (found.groups.size() >= 2 && found.groups.size() <= MAX_GROUPS &&
+      Split(region, lookupSize, std::move(found.groups), std::move(found.group), found.tiles.left * TILE,
+            found.tiles.top * TILE, TILE, found.tiles.Width())) {
+    return;
+  }
+  // Squares of 4 margins of the holes' thickness there, taken as their hole pixels over the tiles'
+  // side: a wire's tiles each hold its thickness times their side, so that a net of wires is as
+  // thin as one.
+  const size_t tiles = found.tiled ? found.tiled : 1;
+  const int thickness = static_cast<int>((found.pixels + tiles * TILE - 1) / (tiles * TILE));
   const Box& h = region.holes;
-  const bool across = h.Width() >= h.Height();
-  const int length = std::max(TILE, SLAB_MARGINS * region.margin);
-  const int first = across ? h.left : h.top, end = across ? h.right : h.bottom;
-  if (end - first <= 2 * length) return {{region.roi}};
+  const int side = CELL_MARGINS * ContextMargin(h, thickness, lookupSize);
+  if (std::max(h.Width(), h.Height()) <= 2 * side) return;
+  const int columns = (h.Width() + side - 1) / side, rows = (h.Height() + side - 1) / side;
+  if (size_t(columns) * size_t(rows) > MAX_CELLS) return;
+  std::vector<Box> boxes(size_t(columns) * rows);
+  std::vector<size_t> counts(boxes.size(), 0);
   const Picture& mp = mask.GetPicture();
-  std::vector<InpaintPiece> pieces;
-  double area = 0.0;
-  for (int from = first; from < end; from += length) {
-    const int to = std::min(end, from + length);
-    Box box;
-    for (int y = across ? h.top : from; y < (across ? h.bottom : to); ++y) {
-      const uint8_t* row = mp.data[0] + size_t(y) * mp.linesize[0];
-      for (int x = across ? from : h.left; x < (across ? to : h.right); ++x) {
-        if (row[x]) box = Union(box, {x, y, x + 1, y + 1});
+  for (int y = h.top; y < h.bottom; ++y) {
+    const uint8_t* row = mp.data[0] + size_t(y) * mp.linesize[0];
+    const size_t cellRow = size_t((y - h.top) / side) * columns;
+    for (int x = h.left; x < h.right; ++x) {
+      if (!row[x]) continue;
+      const size_t c = cellRow + size_t((x - h.left) / side);
+      boxes[c] = Union(boxes[c], {x, y, x + 1, y + 1});
+      ++counts[c];
+    }
+  }
+  std::vector<InpaintRegion> parts;
+  std::vector<int> cellPart(boxes.size(), -1);
+  for (size_t c = 0; c < boxes.size(); ++c) {
+    if (boxes[c].Empty()) continue;
+    const size_t longer = size_t(std::max(boxes[c].Width(), boxes[c].Height()));
+    cellPart[c] = static_cast<int>(parts.size());
+    parts.push_back({boxes[c], Box{}, static_cast<int>((counts[c] + longer - 1) / longer)});
+  }
+  Split(region, lookupSize, std::move(parts), std::move(cellPart), h.left, h.top, side, columns);
+}
+
+double InpaintPlan::Pixels() const {
+  double pixels = 0.0;
+  for (const Box& p : pieces_) pixels += double(p.Width()) * p.Height();
+  return pixels;
+}
+
+bool InpaintPlan::Split(const InpaintRegion& region, double lookupSize, std::vector<InpaintRegion> parts,
+                        std::vector<int> cellPart, int left, int top, int side, int columns) {
+  if (parts.size() < 2 || parts.size() > MAX_GROUPS) return false;
+  std::vector<int> joined(parts.size());  // the part each has been joined to
+  for (size_t p = 0; p < parts.size(); ++p) {
+    joined[p] = static_cast<int>(p);
+    Grow(parts[p], lookupSize, region.roi);
+  }
+  const auto area = [](const Box& b) { return double(b.Width()) * b.Height(); };
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < parts.size() && !merged; ++i) {
+      for (size_t j = i + 1; j < parts.size(); ++j) {
+        if (!Intersect(parts[i].roi, parts[j].roi)) continue;
+        InpaintRegion both{Union(parts[i].holes, parts[j].holes), Box{}, std::max(parts[i].thickness, parts[j].thickness)};
+        Grow(both, lookupSize, region.roi);
+        if (area(both.roi) > area(parts[i].roi) + area(parts[j].roi)) continue;
+        parts[i] = both;
+        parts.erase(parts.begin() + static_cast<long>(j));
+        for (int& p : joined) p = p == int(j) ? int(i) : p > int(j) ? p - 1 : p;
+        merged = true;
+        break;
       }
     }
-    if (box.Empty()) continue;
-    const Box roi = Grown(box, region.margin, region.roi);
-    pieces.push_back({roi, across, from, to});
-    area += double(roi.Width()) * roi.Height();
   }
-  if (SLAB_GAIN * area > double(region.roi.Width()) * region.roi.Height()) return {{region.roi}};
-  return pieces;
+  double total = 0.0;
+  for (const InpaintRegion& p : parts) total += area(p.roi);
+  if (parts.size() < 2 || PART_GAIN * total > area(region.roi)) return false;
+  pieces_.clear();
+  for (const InpaintRegion& p : parts) pieces_.push_back(p.roi);
+  for (int& c : cellPart) c = c < 0 ? -1 : joined[size_t(c)];
+  owners_ = std::move(cellPart);
+  left_ = left;
+  top_ = top;
+  side_ = side;
+  columns_ = columns;
+  return true;
 }
 
 int ContextMargin(const Box& holes, int thickness, double lookupSize) {
@@ -133,61 +381,7 @@ int ContextMargin(const Box& holes, int thickness, double lookupSize) {
 std::vector<InpaintRegion> FindInpaintRegions(const IDataVideo& mask, double lookupSize) {
   const int width = static_cast<int>(mask.GetWidth());
   const int height = static_cast<int>(mask.GetHeight());
-  const int tilesX = (width + TILE - 1) / TILE;
-  const int tilesY = (height + TILE - 1) / TILE;
-  std::vector<Box> tiles(size_t(tilesX) * tilesY);
-  std::vector<int> counts(tiles.size(), 0);
-  const Picture& mp = mask.GetPicture();
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = mp.data[0] + size_t(y) * mp.linesize[0];
-    Box* tileRow = &tiles[size_t(y / TILE) * tilesX];
-    int* countRow = &counts[size_t(y / TILE) * tilesX];
-    for (int x = 0; x < width; ++x) {
-      if (!row[x]) continue;
-      ++countRow[x / TILE];
-      Box& t = tileRow[x / TILE];
-      if (t.Empty()) {
-        t = {x, y, x + 1, y + 1};
-      } else {
-        t.left = std::min(t.left, x);
-        t.right = std::max(t.right, x + 1);
-        t.bottom = y + 1;
-      }
-    }
-  }
-
-  // Holes: 8-connected groups of tiles that hold hole pixels, and their thickness.
-  std::vector<InpaintRegion> holes;
-  std::vector<char> seen(tiles.size(), 0);
-  std::vector<int> stack;
-  for (size_t start = 0; start < tiles.size(); ++start) {
-    if (seen[start] || tiles[start].Empty()) continue;
-    Box box;
-    size_t pixels = 0;
-    stack.assign(1, static_cast<int>(start));
-    seen[start] = 1;
-    while (!stack.empty()) {
-      const int i = stack.back();
-      stack.pop_back();
-      box = Union(box, tiles[i]);
-      pixels += size_t(counts[size_t(i)]);
-      const int tx = i % tilesX, ty = i / tilesX;
-      for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int nx = tx + dx, ny = ty + dy;
-          if (nx < 0 || ny < 0 || nx >= tilesX || ny >= tilesY) continue;
-          const int n = ny * tilesX + nx;
-          if (!seen[n] && !tiles[n].Empty()) {
-            seen[n] = 1;
-            stack.push_back(n);
-          }
-        }
-      }
-    }
-    const int thickness = static_cast<int>((pixels + size_t(std::max(box.Width(), box.Height())) - 1) /
-                                           size_t(std::max(box.Width(), box.Height())));
-    holes.push_back({box, Box{}, thickness});
-  }
+  std::vector<InpaintRegion> holes = FindHoleTiles(mask, {0, 0, width, height}).groups;
   if (holes.size() > MAX_GROUPS) {
     InpaintRegion all;
     for (const InpaintRegion& h : holes) {
@@ -200,7 +394,7 @@ std::vector<InpaintRegion> FindInpaintRegions(const IDataVideo& mask, double loo
   // Regions whose context rectangles overlap are merged until none do. A merged region's margin
   // follows its thickest hole, so that it is never narrower than any of theirs.
   std::vector<InpaintRegion> regions = holes;
-  for (InpaintRegion& r : regions) Grow(r, lookupSize, width, height);
+  for (InpaintRegion& r : regions) Grow(r, lookupSize, {0, 0, width, height});
   for (bool merged = true; merged;) {
     merged = false;
     for (size_t i = 0; i < regions.size() && !merged; ++i) {
@@ -208,7 +402,7 @@ std::vector<InpaintRegion> FindInpaintRegions(const IDataVideo& mask, double loo
         if (!Intersect(regions[i].roi, regions[j].roi)) continue;
         regions[i].holes = Union(regions[i].holes, regions[j].holes);
         regions[i].thickness = std::max(regions[i].thickness, regions[j].thickness);
-        Grow(regions[i], lookupSize, width, height);
+        Grow(regions[i], lookupSize, {0, 0, width, height});
         regions.erase(regions.begin() + static_cast<long>(j));
         merged = true;
         break;
@@ -245,52 +439,69 @@ void InpaintPatchFill::ProcessInternal(DataVideoPtr& frame, const DataVideoPtr& 
   const std::vector<InpaintRegion> regions = FindInpaintRegions(mask, lookupSize_);
   if (regions.empty()) return;
 
-  std::vector<InpaintPiece> pieces;
-  for (const InpaintRegion& r : regions) {
-    for (const InpaintPiece& piece : InpaintPieces(mask, r)) pieces.push_back(piece);
-  }
+  std::vector<InpaintPlan> plans;
+  for (const InpaintRegion& r : regions) plans.emplace_back(mask, r, lookupSize_);
+  // Every piece in the order they are filled, and the wave each is filled in: after every piece
+  // before it whose picture its own overlaps (only pieces of one region can), beside the others.
+  std::vector<Job> jobs;
   double total = 0.0;
-  for (const InpaintPiece& p : pieces) total += double(p.roi.Width()) * p.roi.Height();
+  for (const InpaintPlan& plan : plans) {
+    const size_t first = jobs.size();
+    for (int p = 0; p < static_cast<int>(plan.Pieces().size()); ++p) {
+      Job job{&plan, p, 0.0, 0, true};
+      const Box& roi = plan.Pieces()[size_t(p)];
+      for (size_t j = first; j < jobs.size(); ++j) {
+        if (Intersect(jobs[j].Roi(), roi)) job.wave = std::max(job.wave, jobs[j].wave + 1);
+      }
+      job.pixels = double(roi.Width()) * roi.Height();
+      total += job.pixels;
+      jobs.push_back(job);
+    }
+  }
   LOG(INFO) << "Inpainting of a " << picture.GetWidth() << "x" << picture.GetHeight() << " picture in "
-            << regions.size() << " region(s) of " << static_cast<long long>(total) << " pixels in " << pieces.size()
+            << regions.size() << " region(s) of " << static_cast<long long>(total) << " pixels in " << jobs.size()
             << " piece(s), patch size " << patchSize_;
+  // A region cut into pieces whose pictures are not 4 times smaller than the region's would take
+  // longer with its pieces filled several times than in one.
+  for (Job& job : jobs) {
+    const Box& roi = job.plan->Region();
+    job.refill = jobs.size() == 1 || (total <= REFILLED_PIXELS && (job.plan->Pieces().size() == 1 ||
+                                                                  REFILL_GAIN * job.plan->Pixels() <= double(roi.Width()) * roi.Height()));
+  }
   Core::IProgressController* progress = progress_.get();
   if (progress) progress->SetMaximum(PROGRESS_MAXIMUM);
   int reported = 0;
-  double done = 0.0;
   const std::function<bool()> stopAsked = [progress] { return progress && progress->CheckForStop(); };
+  const auto report = [&](double fraction) {
+    const int value = static_cast<int>(PROGRESS_MAXIMUM * std::min(0.999, fraction));
+    if (progress && value > reported) {
+      reported = value;
+      progress->SetProgress(value);
+    }
+  };
 
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, MAX_THREADS);
+  // The pieces read the result so far and write their own hole pixels in it.
   DataVideoPtr result;
-  for (const InpaintPiece& piece : pieces) {
-    const double weight = double(piece.roi.Width()) * piece.roi.Height() / total;
-    PatchFillArea area;
-    try {
-      // A slab after the first sees the slabs before it filled; regions do not overlap.
-      area = ReadArea(result ? *result : picture, layout, mask, piece);
-    } catch (const std::bad_alloc& e) {
-      ThrowEffect(std::string("Not enough memory to inpaint the selection: ") + e.what());
+  try {
+    result = picture.CreateCopy();
+  } catch (const std::bad_alloc& e) {
+    ThrowEffect(std::string("Not enough memory to inpaint the selection: ") + e.what());
+  }
+  PieceRunner runner(*result, layout, mask, static_cast<int>(patchSize_), total);
+  int waves = 0;
+  for (const Job& job : jobs) waves = std::max(waves, job.wave + 1);
+  for (int wave = 0; wave < waves; ++wave) {
+    std::vector<const Job*> large, small;
+    for (const Job& job : jobs) {
+      if (job.wave == wave) (job.pixels > SIDE_BY_SIDE_PIXELS ? large : small).push_back(&job);
     }
-    const std::function<void(double)> report = [&](double fraction) {
-      const int value = static_cast<int>(PROGRESS_MAXIMUM * std::min(0.999, done + weight * fraction));
-      if (progress && value > reported) {
-        reported = value;
-        progress->SetProgress(value);
-      }
-    };
-    bool finished = false;
-    try {
-      finished = PatchFill(area, static_cast<int>(patchSize_), threads, report, stopAsked);
-    } catch (const std::bad_alloc& e) {
-      ThrowEffect(std::string("Not enough memory to inpaint the selection: ") + e.what());
-    }
-    if (!finished) {
+    bool finished = true;
+    for (size_t j = 0; j < large.size() && finished; ++j) finished = runner.Run(*large[j], threads, report, stopAsked);
+    if (!finished || !runner.RunSideBySide(small, threads, report, stopAsked)) {
       LOG(INFO) << "Inpainting stopped";
       return;  // the frame stays as it was
     }
-    if (!result) result = picture.CreateCopy();
-    StoreArea(area, piece, *result, layout);
-    done += weight;
   }
   if (progress) progress->SetProgress(PROGRESS_MAXIMUM);
   frame = result;

@@ -4,7 +4,6 @@
 #include "Platform/Effects/EffectBase.h"
 #include "Proc/Interfaces/IEffectInpaint.h"
 
-#include <climits>
 #include <vector>
 
 namespace Zentor {
@@ -31,23 +30,39 @@ struct InpaintRegion {
 // overlap. lookupSize scales the margin (see InpaintPatchFill). Empty when the mask has no hole.
 std::vector<InpaintRegion> FindInpaintRegions(const IDataVideo& mask, double lookupSize);
 
-// A region's part filled at a time: its picture and, along the longer side of the region's holes
-// (across: columns, else rows), the hole pixels from `from` on are holes; those before `to` are
-// written.
-struct InpaintPiece {
-  Box roi;
-  bool across = true;
-  int from = INT_MIN, to = INT_MAX;
-  int Along(int x, int y) const { return across ? x : y; }
-};
+// How a region is filled: in pieces, one after another, each a picture of its own around the hole
+// pixels it writes, with those of the pieces before it filled and those of the pieces after it
+// holes still. Holes far apart in a region (specks of dust, strokes here and there) are pieces of
+// their own, each with its nearer neighbours; a thin hole that runs across the picture (a wire, a
+// net of them) is cut into squares of 4 margins of its thickness, with their neighbours where that
+// costs no more. Such pieces are taken where their pictures together are at most two thirds of
+// the region's; else a region is one piece.
+class InpaintPlan {
+ public:
+  InpaintPlan(const IDataVideo& mask, const InpaintRegion& region, double lookupSize);
+  // Their pictures, in the order they are filled, and those pictures' pixels in all.
+  const std::vector<Box>& Pieces() const { return pieces_; }
+  double Pixels() const;
+  // The region's picture.
+  const Box& Region() const { return region_; }
+  // The piece that writes the region's hole pixel (x, y).
+  int Owner(int x, int y) const {
+    return owners_.empty() ? 0 : owners_[size_t((y - top_) / side_) * columns_ + size_t((x - left_) / side_)];
+  }
 
-// A thin hole that runs slantwise across the picture has a box, and with it a region, nearly as
-// large as the picture, around a small share of hole pixels. Such a region is filled in slabs of
-// 4 margins along its holes' longer side, one after the other: each in a region of its own around
-// its hole pixels, the slabs before it filled already and those after it holes still. A region
-// the slabs would not make 4 times smaller is one piece: a small region is filled several times
-// (see PatchFill), so slabs cost more a pixel.
-std::vector<InpaintPiece> InpaintPieces(const IDataVideo& mask, const InpaintRegion& region);
+ private:
+  // Takes the pieces grown around `parts` (the holes of the cells of a grid over the region's
+  // holes: cell c's in parts[cellPart[c]], -1 where it holds none), joined where one picture is
+  // no larger than two, if they pay.
+  bool Split(const InpaintRegion& region, double lookupSize, std::vector<InpaintRegion> parts,
+             std::vector<int> cellPart, int left, int top, int side, int columns);
+
+  Box region_;
+  std::vector<Box> pieces_;
+  // The piece of each cell of the grid, none when the region is one piece.
+  int left_ = 0, top_ = 0, side_ = 1, columns_ = 0;
+  std::vector<int> owners_;
+};
 
 // The context margin around a hole box: at least 64 pixels, else the hole's size (the geometric
 // mean of its sides, but at most 4 times its thickness) times 1 at LOOKUP_SIZE 15 or below, rising

@@ -579,12 +579,13 @@ void ShiftToMean(Level& full, const Level& shrunk, int shrink, int fills, const 
 // The fills of a region with patches of the given radius and the others (see HEDGE_AREA and
 // SHRUNK_HEDGE_FILLS): the other fills each run on levels of their own, the first on `levels`,
 // whose full-size colours then take on the low frequencies of the fills' mean.
-bool FillHedged(std::vector<Level>& levels, int radius, unsigned threads, const std::function<void(double)>& progress,
-                const std::function<bool()>& stopAsked) {
+bool FillHedged(std::vector<Level>& levels, int radius, bool refill, unsigned threads,
+                const std::function<void(double)>& progress, const std::function<bool()>& stopAsked) {
   Level& full = levels[0];
   const size_t holes = static_cast<size_t>(std::count(full.hole.begin(), full.hole.end(), uint8_t(1)));
   const size_t room = std::min(HEDGE_AREA / full.px.size(), HEDGE_HOLES / std::max<size_t>(1, holes));
   int fills = static_cast<int>(std::clamp<size_t>(room, 1, HEDGE_FILLS));
+  if (!refill && fills > 1) return Filler(threads, SEED, progress, stopAsked).Run(levels);
   const int shrink = fills == 1 ? HedgeShrink(full.px.size(), holes) : 1;
   if (shrink > 1) fills = 1 + SHRUNK_HEDGE_FILLS;
   // The other fills' picture: the pixels as given, or their shrunk copy, where a narrow known rim
@@ -616,8 +617,9 @@ bool FillHedged(std::vector<Level>& levels, int radius, unsigned threads, const 
   if (shrink == 1) given.px = full.px;
   const unsigned lanes = std::clamp(threads, 1u, unsigned(fills));
   const unsigned share = shrink > 2 ? 1u : std::max(1u, threads / lanes);
+  // The first fill takes the threads the other lanes leave.
+  const unsigned firstThreads = threads > share * (lanes - 1) ? threads - share * (lanes - 1) : 1u;
   std::atomic<int> next{1};
-  std::atomic<int> running{0};
   std::atomic<bool> stop{false};
   double firstDone = 0.0;  // the calling thread's alone
   const std::function<bool()> stopped = [&stop] { return stop.load(); };
@@ -671,49 +673,28 @@ bool FillHedged(std::vector<Level>& levels, int radius, unsigned threads, const 
   const auto lane = [&](bool here) {
     for (int m; !stop && (m = next++) < fills;) run(m, here);
   };
-  // Stops and joins the other lanes on every way out, an error in the first fill among them.
-  std::vector<std::thread> helpers;
-  struct Joiner {
-    std::vector<std::thread>& helpers;
-    std::atomic<bool>& stop;
-    ~Joiner() {
-      for (std::thread& helper : helpers) {
-        if (!helper.joinable()) continue;
-        stop = true;
-        helper.join();
-      }
-    }
-  } joiner{helpers, stop};
-  for (unsigned l = 1; l < lanes; ++l) {
-    ++running;
-    try {
-      helpers.emplace_back([&] {
-        lane(false);
-        --running;
-      });
-    } catch (const std::system_error&) {
-      --running;
-      break;  // no more threads to be had: the lanes there are take all members
-    }
-  }
-  const unsigned own = threads > share * unsigned(helpers.size()) ? threads - share * unsigned(helpers.size()) : 1u;
+  // The other lanes are waited for with a look for a stop every few milliseconds; on every way
+  // out, an error in the first fill among them, they are stopped and joined.
   bool finished = false;
-  {
-    WorkerPool pool(own);
-    const WorkerPool::Active active(pool);
-    const std::function<void(double)> part = [&](double done) {
-      firstDone = done;
-      report();
-    };
-    finished = Filler(own, SEED, part, stopFirst).Run(levels);
-  }
-  if (finished) lane(true);
-  // The other lanes are waited for with a look for a stop every few milliseconds.
-  while (running > 0 && !stopFirst()) {
-    report();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  for (std::thread& helper : helpers) helper.join();
+  BesideLanes(
+      lanes, stop, [&] { lane(false); },
+      [&] {
+        {
+          WorkerPool pool(firstThreads);
+          const WorkerPool::Active active(pool);
+          const std::function<void(double)> part = [&](double done) {
+            firstDone = done;
+            report();
+          };
+          finished = Filler(firstThreads, SEED, part, stopFirst).Run(levels);
+        }
+        if (finished) lane(true);
+      },
+      [&] {
+        if (stopFirst()) return true;
+        report();
+        return false;
+      });
   for (const Member& member : members) {
     if (member.error) std::rethrow_exception(member.error);
     finished = finished && member.finished;
@@ -746,7 +727,7 @@ bool PatchFill(PatchFillArea& area, int patchSize, unsigned threads, const std::
     // No patch fits wholly outside the holes: the smooth fill is all there is.
     finished = SmoothFill(levels[0], nullptr, stopAsked);
   } else if (finished) {
-    finished = FillHedged(levels, radius, threads, progress, stopAsked);
+    finished = FillHedged(levels, radius, area.refill, threads, progress, stopAsked);
   }
   area.pixels = std::move(levels[0].px);
   return finished;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <condition_variable>
 #include <mutex>
@@ -106,6 +107,41 @@ void ParallelFor(int tasks, unsigned threads, const Task& task) {
   }
   work();
   for (std::thread& t : helpers) t.join();
+}
+
+// Runs lane() on up to lanes - 1 threads of their own while the calling thread runs here(), then
+// waits for them, calling poll() every few milliseconds until it returns true. On every way out,
+// an error among them, `stop` is set for the lanes still running before they are joined.
+template <class Lane, class Here, class Poll>
+void BesideLanes(unsigned lanes, std::atomic<bool>& stop, const Lane& lane, const Here& here, const Poll& poll) {
+  std::atomic<int> running{0};
+  std::vector<std::thread> helpers;
+  struct Joiner {
+    std::vector<std::thread>& helpers;
+    std::atomic<bool>& stop;
+    ~Joiner() {
+      for (std::thread& helper : helpers) {
+        if (!helper.joinable()) continue;
+        stop = true;
+        helper.join();
+      }
+    }
+  } joiner{helpers, stop};
+  for (unsigned l = 1; l < lanes; ++l) {
+    ++running;
+    try {
+      helpers.emplace_back([&] {
+        lane();
+        --running;
+      });
+    } catch (const std::system_error&) {
+      --running;
+      break;  // no more threads to be had: the lanes there are must do
+    }
+  }
+  here();
+  while (running > 0 && !poll()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (std::thread& helper : helpers) helper.join();
 }
 
 }  // namespace Effects

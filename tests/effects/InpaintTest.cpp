@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 using namespace EffectsTest;
 using Zentor::Proc::Effects::Box;
 using Zentor::Proc::Effects::FindInpaintRegions;
-using Zentor::Proc::Effects::InpaintPieces;
+using Zentor::Proc::Effects::InpaintPlan;
 using Zentor::Proc::Effects::PatchFill;
 using Zentor::Proc::Effects::PatchFillArea;
 
@@ -153,13 +154,15 @@ TEST(InpaintPatchFill, FillsEveryHolePixelAndNothingElse) {
 
 TEST(InpaintPatchFill, AStopAtAnyMomentLeavesTheFrameUntouched) {
   // Holes small enough to be filled several times at full size, one so large that its other fills
-  // run on a shrunk copy, and all but a column, where only the smooth fill runs.
-  for (const char* kind : {"small holes", "large hole", "all but a column"}) {
+  // run on a shrunk copy, all but a column, where only the smooth fill runs, and specks far enough
+  // apart to be filled side by side.
+  for (const char* kind : {"small holes", "large hole", "all but a column", "specks filled side by side"}) {
     SCOPED_TRACE(kind);
-    const bool small = kind[0] == 's', large = kind[0] == 'l';
-    const uint32_t w = small ? 200 : 300, h = small ? 150 : 230;
+    const bool small = kind[0] == 's' && kind[1] == 'm', large = kind[0] == 'l', specks = kind[1] == 'p';
+    const uint32_t w = small ? 200 : specks ? 700 : 300, h = small ? 150 : specks ? 500 : 230;
     DataVideoPtr mask = MakeFrame(AV_PIX_FMT_GRAY8, w, h, 1, [&](uint32_t x, uint32_t y, int) -> uint8_t {
       if (large) return x >= 40 && x < 260 && y >= 30 && y < 195 ? 90 : 0;
+      if (specks) return std::hypot(double(x % 175) - 87, double(y % 166) - 83) < 6 ? 90 : 0;
       if (!small) return x == 0 ? 0 : 90;
       return (x >= 50 && x < 110 && y >= 40 && y < 90) || std::hypot(x - 170.0, y - 125.0) < 10 ? 90 : 0;
     });
@@ -406,52 +409,64 @@ TEST(InpaintPatchFill, RegionsGrowWithTheHoleNotThePicture) {
   EXPECT_EQ(FindInpaintRegions(*mask, 100.0)[0].roi.top, 900 - 4 * 8 * 4);
 }
 
-TEST(InpaintPatchFill, AThinHoleAcrossALargePictureIsFilledInSlabs) {
-  // A 9-pixel wire from corner to corner of a 3000 x 3000 picture, over a dark and a bright
-  // surface, each a gentle ramp: its region is the picture, its pieces a fraction of it, and each
-  // hole pixel lies in the range of one piece and inside its picture.
-  constexpr uint32_t SIDE = 3000;
-  const auto wire = [](uint32_t x, uint32_t y) { return std::abs(int(x) - int(y)) <= 4; };
+TEST(InpaintPatchFill, ThinAndScatteredHolesAcrossALargePictureAreFilledInPieces) {
+  // A 9-pixel wire from corner to corner, a net of 6-pixel wires, and a chain of specks, over a dark and a bright surface, each a gentle ramp: the region takes in most of the
+  // picture, its pieces a fraction of it, and each hole pixel belongs to a piece that holds it.
+  constexpr uint32_t SIDE = 2400;
   const auto ramp = [](uint32_t x, uint32_t y) { return int(x < SIDE / 2 ? 40 + y / 64 : 150 + y / 64); };
-  DataVideoPtr mask = MakeFrame(AV_PIX_FMT_GRAY8, SIDE, SIDE, 1, [&](uint32_t x, uint32_t y, int) -> uint8_t {
-    return wire(x, y) ? 1 : 0;
-  });
-  const auto regions = FindInpaintRegions(*mask, 15.0);
-  ASSERT_EQ(regions.size(), 1u);
-  const auto pieces = InpaintPieces(*mask, regions[0]);
-  ASSERT_GT(pieces.size(), 4u);
-  double area = 0;
-  for (const auto& piece : pieces) area += double(piece.roi.Width()) * piece.roi.Height();
-  EXPECT_LT(4 * area, double(SIDE) * SIDE);
-  for (uint32_t y = 0; y < SIDE; ++y) {
-    for (uint32_t x = (y > 4 ? y - 4 : 0); x <= std::min(SIDE - 1, y + 4); ++x) {
-      int owners = 0;
-      for (const auto& piece : pieces) {
-        if (int(x) < piece.from || int(x) >= piece.to) continue;
-        ++owners;
-        ASSERT_TRUE(int(x) >= piece.roi.left && int(x) < piece.roi.right && int(y) >= piece.roi.top &&
-                    int(y) < piece.roi.bottom) << x << "," << y;
+  // Specks 141 pixels apart along the diagonal, 6 to 12 pixels across.
+  const auto speck = [](uint32_t x, uint32_t y) {
+    const int c = int((x + y) / 200) * 100 + 50, r = 3 + int(x + y) / 200 % 3 * 2;
+    return (int(x) - c) * (int(x) - c) + (int(y) - c) * (int(y) - c) < r * r;
+  };
+  const std::vector<std::pair<const char*, std::function<bool(uint32_t, uint32_t)>>> holes = {
+      {"wire", [](uint32_t x, uint32_t y) { return std::abs(int(x) - int(y)) <= 4; }},
+      {"net", [](uint32_t x, uint32_t y) { return (x + y / 10) % 1100 < 6 || (y + x / 12) % 1500 < 6; }},
+      {"specks", speck}};
+  for (const auto& [name, hole] : holes) {
+    SCOPED_TRACE(name);
+    DataVideoPtr mask = MakeFrame(AV_PIX_FMT_GRAY8, SIDE, SIDE, 1, [&](uint32_t x, uint32_t y, int) -> uint8_t {
+      return hole(x, y) ? 1 : 0;
+    });
+    const auto regions = FindInpaintRegions(*mask, 15.0);
+    ASSERT_EQ(regions.size(), 1u);
+    const InpaintPlan plan(*mask, regions[0], 15.0);
+    const auto& pieces = plan.Pieces();
+    ASSERT_GT(pieces.size(), 4u);
+    double area = 0;
+    for (const auto& piece : pieces) area += double(piece.Width()) * piece.Height();
+    EXPECT_LT(1.5 * area, double(regions[0].roi.Width()) * regions[0].roi.Height());
+    for (uint32_t y = 0; y < SIDE; ++y) {
+      for (uint32_t x = 0; x < SIDE; ++x) {
+        if (!hole(x, y)) continue;
+        const int owner = plan.Owner(int(x), int(y));
+        ASSERT_TRUE(owner >= 0 && owner < int(pieces.size())) << x << "," << y;
+        const auto& roi = pieces[size_t(owner)];
+        ASSERT_TRUE(int(x) >= roi.left && int(x) < roi.right && int(y) >= roi.top && int(y) < roi.bottom)
+            << x << "," << y;
       }
-      ASSERT_EQ(owners, 1) << x << "," << y;
     }
-  }
 
-  // Filled piece by piece, each seeing those before it filled: only the wire changes, and each of
-  // its pixels takes its own surface's colour.
-  DataVideoPtr source = MakeFrame(AV_PIX_FMT_RGB24, SIDE, SIDE, 3, [&](uint32_t x, uint32_t y, int b) -> uint8_t {
-    return wire(x, y) ? HOLE_COLOUR[b] : static_cast<uint8_t>(ramp(x, y));
-  });
-  DataVideoPtr result = source;
-  MakeInpaint(nullptr)->Process(result, mask);
-  for (uint32_t y = 0; y < SIDE; ++y) {
-    for (uint32_t x = 0; x < SIDE; ++x) {
-      const uint8_t* r = Pixel(*result, x, y, 3);
-      const uint8_t* s = Pixel(*source, x, y, 3);
-      for (int b = 0; b < 3; ++b) {
-        if (!wire(x, y)) {
-          ASSERT_EQ(r[b], s[b]) << x << "," << y;
-        } else if (std::abs(int(x) - int(SIDE / 2)) > 8) {
-          ASSERT_NEAR(r[b], ramp(x, y), 12) << x << "," << y;
+    // Filled piece by piece, each seeing those before it filled, those apart side by side: only
+    // the holes change, each of their pixels takes its own surface's colour, and a second run
+    // gives the same bytes.
+    DataVideoPtr source = MakeFrame(AV_PIX_FMT_RGB24, SIDE, SIDE, 3, [&](uint32_t x, uint32_t y, int b) -> uint8_t {
+      return hole(x, y) ? HOLE_COLOUR[b] : static_cast<uint8_t>(ramp(x, y));
+    });
+    DataVideoPtr result = source, again = source;
+    MakeInpaint(nullptr)->Process(result, mask);
+    MakeInpaint(nullptr)->Process(again, mask);
+    ASSERT_EQ(Bytes(*result, 3), Bytes(*again, 3));
+    for (uint32_t y = 0; y < SIDE; ++y) {
+      for (uint32_t x = 0; x < SIDE; ++x) {
+        const uint8_t* r = Pixel(*result, x, y, 3);
+        const uint8_t* s = Pixel(*source, x, y, 3);
+        for (int b = 0; b < 3; ++b) {
+          if (!hole(x, y)) {
+            ASSERT_EQ(r[b], s[b]) << x << "," << y;
+          } else if (std::abs(int(x) - int(SIDE / 2)) > 8) {
+            ASSERT_NEAR(r[b], ramp(x, y), 12) << x << "," << y;
+          }
         }
       }
     }
