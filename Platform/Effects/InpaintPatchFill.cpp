@@ -67,6 +67,41 @@ void Grow(InpaintRegion& region, double lookupSize, const Box& within) {
   region.roi = Grown(region.holes, region.margin, within);
 }
 
+// A hole's thickness: its pixels over its box's longer side.
+int Thickness(const Box& box, size_t pixels) {
+  const size_t longer = size_t(std::max(box.Width(), box.Height()));
+  return static_cast<int>((pixels + longer - 1) / longer);
+}
+
+// Joins the regions whose pictures (inside `within`) overlap, where pays(joined, a, b) holds of the
+// region around both, until none is left to join; a joined region's margin follows its thickest
+// hole, so that it is never narrower than any of theirs. joined[k], if given, follows where the
+// k-th region went.
+template <class Pays>
+void Join(std::vector<InpaintRegion>& regions, double lookupSize, const Box& within, const Pays& pays,
+          std::vector<int>* joined = nullptr) {
+  for (InpaintRegion& r : regions) Grow(r, lookupSize, within);
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < regions.size() && !merged; ++i) {
+      for (size_t j = i + 1; j < regions.size(); ++j) {
+        if (!Intersect(regions[i].roi, regions[j].roi)) continue;
+        InpaintRegion both{Union(regions[i].holes, regions[j].holes), Box{},
+                           std::max(regions[i].thickness, regions[j].thickness)};
+        Grow(both, lookupSize, within);
+        if (!pays(both, regions[i], regions[j])) continue;
+        regions[i] = both;
+        regions.erase(regions.begin() + static_cast<long>(j));
+        if (joined) {
+          for (int& k : *joined) k = k == int(j) ? int(i) : k > int(j) ? k - 1 : k;
+        }
+        merged = true;
+        break;
+      }
+    }
+  }
+}
+
 // The hole pixels inside `area` as 8-connected groups of the picture's TILE x TILE tiles: each
 // group's box and thickness (its hole pixels over its box's longer side), and the group of each
 // tile over the area, -1 where the tile holds none.
@@ -131,8 +166,7 @@ HoleTiles FindHoleTiles(const IDataVideo& mask, const Box& area) {
         }
       }
     }
-    const size_t longer = size_t(std::max(box.Width(), box.Height()));
-    found.groups.push_back({box, Box{}, static_cast<int>((pixels + longer - 1) / longer)});
+    found.groups.push_back({box, Box{}, Thickness(box, pixels)});
     found.pixels += pixels;
   }
   return found;
@@ -184,10 +218,10 @@ void StoreArea(const PatchFillArea& area, const InpaintPlan& plan, int piece, ID
 struct Job {
   const InpaintPlan* plan;
   int piece;
-  double pixels;
   int wave;
   bool refill;  // see PatchFillArea
   const Box& Roi() const { return plan->Pieces()[size_t(piece)]; }
+  double Pixels() const { return Roi().Area(); }
 };
 
 // Fills pieces into the result, each from the result so far: one at a time on all threads, or
@@ -203,8 +237,8 @@ class PieceRunner {
 
   // False when a stop was asked.
   bool Run(const Job& job, unsigned threads, const Report& report, const Stop& stopAsked) {
-    if (!Fill(job, threads, [&](double part) { report((done_ + part * job.pixels) / total_); }, stopAsked)) return false;
-    done_ += job.pixels;
+    if (!Fill(job, threads, [&](double part) { report((done_ + part * job.Pixels()) / total_); }, stopAsked)) return false;
+    done_ += job.Pixels();
     return true;
   }
 
@@ -213,7 +247,7 @@ class PieceRunner {
   // a stop every few milliseconds.
   bool RunSideBySide(std::vector<const Job*> jobs, unsigned threads, const Report& report, const Stop& stopAsked) {
     if (jobs.size() <= 1) return jobs.empty() || Run(*jobs[0], threads, report, stopAsked);
-    std::stable_sort(jobs.begin(), jobs.end(), [](const Job* a, const Job* b) { return a->pixels > b->pixels; });
+    std::stable_sort(jobs.begin(), jobs.end(), [](const Job* a, const Job* b) { return a->Pixels() > b->Pixels(); });
     const unsigned lanes = std::min<unsigned>(threads, static_cast<unsigned>(jobs.size()));
     const unsigned share = std::max(1u, threads / lanes);
     std::vector<std::atomic<double>> parts(jobs.size());
@@ -224,7 +258,7 @@ class PieceRunner {
     std::exception_ptr error;
     const auto reportAll = [&] {
       double done = done_;
-      for (size_t j = 0; j < jobs.size(); ++j) done += parts[j] * jobs[j]->pixels;
+      for (size_t j = 0; j < jobs.size(); ++j) done += parts[j] * jobs[j]->Pixels();
       report(done / total_);
     };
     const Stop stopHere = [&] {
@@ -257,7 +291,7 @@ class PieceRunner {
         });
     if (error) std::rethrow_exception(error);
     if (stop) return false;
-    for (const Job* job : jobs) done_ += job->pixels;
+    for (const Job* job : jobs) done_ += job->Pixels();
     return true;
   }
 
@@ -319,16 +353,15 @@ InpaintPlan::InpaintPlan(const IDataVideo& mask, const InpaintRegion& region, do
   std::vector<int> cellPart(boxes.size(), -1);
   for (size_t c = 0; c < boxes.size(); ++c) {
     if (boxes[c].Empty()) continue;
-    const size_t longer = size_t(std::max(boxes[c].Width(), boxes[c].Height()));
     cellPart[c] = static_cast<int>(parts.size());
-    parts.push_back({boxes[c], Box{}, static_cast<int>((counts[c] + longer - 1) / longer)});
+    parts.push_back({boxes[c], Box{}, Thickness(boxes[c], counts[c])});
   }
   Split(region, lookupSize, std::move(parts), std::move(cellPart), h.left, h.top, side, columns);
 }
 
 double InpaintPlan::Pixels() const {
   double pixels = 0.0;
-  for (const Box& p : pieces_) pixels += double(p.Width()) * p.Height();
+  for (const Box& p : pieces_) pixels += p.Area();
   return pixels;
 }
 
@@ -336,30 +369,16 @@ bool InpaintPlan::Split(const InpaintRegion& region, double lookupSize, std::vec
                         std::vector<int> cellPart, int left, int top, int side, int columns) {
   if (parts.size() < 2 || parts.size() > MAX_GROUPS) return false;
   std::vector<int> joined(parts.size());  // the part each has been joined to
-  for (size_t p = 0; p < parts.size(); ++p) {
-    joined[p] = static_cast<int>(p);
-    Grow(parts[p], lookupSize, region.roi);
-  }
-  const auto area = [](const Box& b) { return double(b.Width()) * b.Height(); };
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (size_t i = 0; i < parts.size() && !merged; ++i) {
-      for (size_t j = i + 1; j < parts.size(); ++j) {
-        if (!Intersect(parts[i].roi, parts[j].roi)) continue;
-        InpaintRegion both{Union(parts[i].holes, parts[j].holes), Box{}, std::max(parts[i].thickness, parts[j].thickness)};
-        Grow(both, lookupSize, region.roi);
-        if (area(both.roi) > area(parts[i].roi) + area(parts[j].roi)) continue;
-        parts[i] = both;
-        parts.erase(parts.begin() + static_cast<long>(j));
-        for (int& p : joined) p = p == int(j) ? int(i) : p > int(j) ? p - 1 : p;
-        merged = true;
-        break;
-      }
-    }
-  }
+  for (size_t p = 0; p < parts.size(); ++p) joined[p] = static_cast<int>(p);
+  Join(
+      parts, lookupSize, region.roi,
+      [](const InpaintRegion& both, const InpaintRegion& a, const InpaintRegion& b) {
+        return both.roi.Area() <= a.roi.Area() + b.roi.Area();
+      },
+      &joined);
   double total = 0.0;
-  for (const InpaintRegion& p : parts) total += area(p.roi);
-  if (parts.size() < 2 || PART_GAIN * total > area(region.roi)) return false;
+  for (const InpaintRegion& p : parts) total += p.roi.Area();
+  if (parts.size() < 2 || PART_GAIN * total > region.roi.Area()) return false;
   pieces_.clear();
   for (const InpaintRegion& p : parts) pieces_.push_back(p.roi);
   for (int& c : cellPart) c = c < 0 ? -1 : joined[size_t(c)];
@@ -391,24 +410,11 @@ std::vector<InpaintRegion> FindInpaintRegions(const IDataVideo& mask, double loo
     holes.assign(1, all);
   }
 
-  // Regions whose context rectangles overlap are merged until none do. A merged region's margin
-  // follows its thickest hole, so that it is never narrower than any of theirs.
+  // Regions whose context rectangles overlap are merged until none do.
   std::vector<InpaintRegion> regions = holes;
-  for (InpaintRegion& r : regions) Grow(r, lookupSize, {0, 0, width, height});
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (size_t i = 0; i < regions.size() && !merged; ++i) {
-      for (size_t j = i + 1; j < regions.size(); ++j) {
-        if (!Intersect(regions[i].roi, regions[j].roi)) continue;
-        regions[i].holes = Union(regions[i].holes, regions[j].holes);
-        regions[i].thickness = std::max(regions[i].thickness, regions[j].thickness);
-        Grow(regions[i], lookupSize, {0, 0, width, height});
-        regions.erase(regions.begin() + static_cast<long>(j));
-        merged = true;
-        break;
-      }
-    }
-  }
+  Join(regions, lookupSize, {0, 0, width, height}, [](const InpaintRegion&, const InpaintRegion&, const InpaintRegion&) {
+    return true;
+  });
   return regions;
 }
 
@@ -448,13 +454,11 @@ void InpaintPatchFill::ProcessInternal(DataVideoPtr& frame, const DataVideoPtr& 
   for (const InpaintPlan& plan : plans) {
     const size_t first = jobs.size();
     for (int p = 0; p < static_cast<int>(plan.Pieces().size()); ++p) {
-      Job job{&plan, p, 0.0, 0, true};
-      const Box& roi = plan.Pieces()[size_t(p)];
+      Job job{&plan, p, 0, true};
       for (size_t j = first; j < jobs.size(); ++j) {
-        if (Intersect(jobs[j].Roi(), roi)) job.wave = std::max(job.wave, jobs[j].wave + 1);
+        if (Intersect(jobs[j].Roi(), job.Roi())) job.wave = std::max(job.wave, jobs[j].wave + 1);
       }
-      job.pixels = double(roi.Width()) * roi.Height();
-      total += job.pixels;
+      total += job.Pixels();
       jobs.push_back(job);
     }
   }
@@ -464,9 +468,8 @@ void InpaintPatchFill::ProcessInternal(DataVideoPtr& frame, const DataVideoPtr& 
   // A region cut into pieces whose pictures are not 4 times smaller than the region's would take
   // longer with its pieces filled several times than in one.
   for (Job& job : jobs) {
-    const Box& roi = job.plan->Region();
     job.refill = jobs.size() == 1 || (total <= REFILLED_PIXELS && (job.plan->Pieces().size() == 1 ||
-                                                                  REFILL_GAIN * job.plan->Pixels() <= double(roi.Width()) * roi.Height()));
+                                                                  REFILL_GAIN * job.plan->Pixels() <= job.plan->Region().Area()));
   }
   Core::IProgressController* progress = progress_.get();
   if (progress) progress->SetMaximum(PROGRESS_MAXIMUM);
@@ -494,7 +497,7 @@ void InpaintPatchFill::ProcessInternal(DataVideoPtr& frame, const DataVideoPtr& 
   for (int wave = 0; wave < waves; ++wave) {
     std::vector<const Job*> large, small;
     for (const Job& job : jobs) {
-      if (job.wave == wave) (job.pixels > SIDE_BY_SIDE_PIXELS ? large : small).push_back(&job);
+      if (job.wave == wave) (job.Pixels() > SIDE_BY_SIDE_PIXELS ? large : small).push_back(&job);
     }
     bool finished = true;
     for (size_t j = 0; j < large.size() && finished; ++j) finished = runner.Run(*large[j], threads, report, stopAsked);

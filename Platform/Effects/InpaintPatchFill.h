@@ -16,6 +16,7 @@ struct Box {
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
   bool Empty() const { return right <= left || bottom <= top; }
+  double Area() const { return double(Width()) * double(Height()); }
 };
 
 // A region filled on its own: the holes it fills and the picture around them.

@@ -8,12 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <exception>
-#include <system_error>
-#include <thread>
 
 namespace Zentor {
 namespace Proc {

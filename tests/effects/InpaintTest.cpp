@@ -434,8 +434,8 @@ TEST(InpaintPatchFill, ThinAndScatteredHolesAcrossALargePictureAreFilledInPieces
     const auto& pieces = plan.Pieces();
     ASSERT_GT(pieces.size(), 4u);
     double area = 0;
-    for (const auto& piece : pieces) area += double(piece.Width()) * piece.Height();
-    EXPECT_LT(1.5 * area, double(regions[0].roi.Width()) * regions[0].roi.Height());
+    for (const auto& piece : pieces) area += piece.Area();
+    EXPECT_LT(1.5 * area, regions[0].roi.Area());
     for (uint32_t y = 0; y < SIDE; ++y) {
       for (uint32_t x = 0; x < SIDE; ++x) {
         if (!hole(x, y)) continue;
