@@ -379,9 +379,28 @@ bool InpaintPlan::Split(const InpaintRegion& region, double lookupSize, std::vec
   double total = 0.0;
   for (const InpaintRegion& p : parts) total += p.roi.Area();
   if (parts.size() < 2 || PART_GAIN * total > region.roi.Area()) return false;
+  // Pieces that overlap none before them in the order go first, and so on: a chain of pieces
+  // along a wire is two rounds of pieces side by side, a grid of them four, not one after another.
+  std::vector<int> round(parts.size(), 0);
+  for (size_t p = 0; p < parts.size(); ++p) {
+    std::vector<bool> taken;
+    for (size_t q = 0; q < p; ++q) {
+      if (!Intersect(parts[p].roi, parts[q].roi)) continue;
+      if (taken.size() <= size_t(round[q])) taken.resize(size_t(round[q]) + 1, false);
+      taken[size_t(round[q])] = true;
+    }
+    round[p] = static_cast<int>(std::find(taken.begin(), taken.end(), false) - taken.begin());
+  }
+  std::vector<int> order(parts.size());
+  for (size_t p = 0; p < parts.size(); ++p) order[p] = static_cast<int>(p);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return round[size_t(a)] < round[size_t(b)]; });
+  std::vector<int> place(parts.size());
   pieces_.clear();
-  for (const InpaintRegion& p : parts) pieces_.push_back(p.roi);
-  for (int& c : cellPart) c = c < 0 ? -1 : joined[size_t(c)];
+  for (size_t k = 0; k < order.size(); ++k) {
+    place[size_t(order[k])] = static_cast<int>(k);
+    pieces_.push_back(parts[size_t(order[k])].roi);
+  }
+  for (int& c : cellPart) c = c < 0 ? -1 : place[size_t(joined[size_t(c)])];
   owners_ = std::move(cellPart);
   left_ = left;
   top_ = top;

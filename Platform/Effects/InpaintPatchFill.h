@@ -37,7 +37,8 @@ std::vector<InpaintRegion> FindInpaintRegions(const IDataVideo& mask, double loo
 // their own, each with its nearer neighbours; a thin hole that runs across the picture (a wire, a
 // net of them) is cut into squares of 4 margins of its thickness, with their neighbours where that
 // costs no more. Such pieces are taken where their pictures together are at most two thirds of
-// the region's; else a region is one piece.
+// the region's; else a region is one piece. Pieces that overlap none before them come first, then
+// those that overlap only these, and so on, so that most are filled side by side.
 class InpaintPlan {
  public:
   InpaintPlan(const IDataVideo& mask, const InpaintRegion& region, double lookupSize);

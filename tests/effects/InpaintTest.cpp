@@ -436,6 +436,15 @@ TEST(InpaintPatchFill, ThinAndScatteredHolesAcrossALargePictureAreFilledInPieces
     double area = 0;
     for (const auto& piece : pieces) area += piece.Area();
     EXPECT_LT(1.5 * area, regions[0].roi.Area());
+    // Pieces that overlap come in few rounds, so that most are filled side by side.
+    std::vector<int> round(pieces.size(), 0);
+    for (size_t p = 0; p < pieces.size(); ++p) {
+      for (size_t q = 0; q < p; ++q) {
+        const auto &a = pieces[p], &b = pieces[q];
+        if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) round[p] = std::max(round[p], round[q] + 1);
+      }
+    }
+    EXPECT_LT(*std::max_element(round.begin(), round.end()), 4) << pieces.size() << " pieces";
     for (uint32_t y = 0; y < SIDE; ++y) {
       for (uint32_t x = 0; x < SIDE; ++x) {
         if (!hole(x, y)) continue;
