@@ -31,6 +31,14 @@ constexpr double THIN_MARGIN = 4.0;
 // See InpaintPlan.
 constexpr int CELL_MARGINS = 4;
 constexpr double PART_GAIN = 1.5;
+// Pieces are joined first only while the joined picture stays this small: a larger one is filled
+// with a hedge, on more threads than it can keep busy.
+constexpr double JOINED_PIXELS = 5e5;
+// A region larger than this is filled whole with a hedge, mostly over its whole picture, on all
+// threads at once; pieces no larger than JOINED_PIXELS, filled once each and side by side, pay
+// where together they are up to twice its size (thousands of specks over a photo).
+constexpr double LARGE_REGION_PIXELS = 2e6;
+constexpr double LARGE_PART_GAIN = 0.5;
 constexpr size_t MAX_CELLS = 1 << 16;
 // Pieces whose pictures together exceed this many pixels are each filled once: a small piece is
 // else filled several times (see PatchFill), and a selection of many small holes would cost
@@ -368,17 +376,32 @@ double InpaintPlan::Pixels() const {
 bool InpaintPlan::Split(const InpaintRegion& region, double lookupSize, std::vector<InpaintRegion> parts,
                         std::vector<int> cellPart, int left, int top, int side, int columns) {
   if (parts.size() < 2 || parts.size() > MAX_GROUPS) return false;
-  std::vector<int> joined(parts.size());  // the part each has been joined to
-  for (size_t p = 0; p < parts.size(); ++p) joined[p] = static_cast<int>(p);
-  Join(
-      parts, lookupSize, region.roi,
-      [](const InpaintRegion& both, const InpaintRegion& a, const InpaintRegion& b) {
-        return both.roi.Area() <= a.roi.Area() + b.roi.Area();
-      },
-      &joined);
-  double total = 0.0;
-  for (const InpaintRegion& p : parts) total += p.roi.Area();
-  if (parts.size() < 2 || PART_GAIN * total > region.roi.Area()) return false;
+  // Joined first only while the pieces stay small; where that does not pay, without that bound.
+  std::vector<int> joined;  // the part each has been joined to
+  const auto pays = [&](std::vector<InpaintRegion>& pieces, double most) {
+    joined.resize(pieces.size());
+    for (size_t p = 0; p < pieces.size(); ++p) joined[p] = static_cast<int>(p);
+    Join(
+        pieces, lookupSize, region.roi,
+        [most](const InpaintRegion& both, const InpaintRegion& a, const InpaintRegion& b) {
+          return both.roi.Area() <= std::min(a.roi.Area() + b.roi.Area(), most);
+        },
+        &joined);
+    double total = 0.0, largest = 0.0;
+    for (const InpaintRegion& p : pieces) {
+      total += p.roi.Area();
+      largest = std::max(largest, p.roi.Area());
+    }
+    const double gain =
+        region.roi.Area() > LARGE_REGION_PIXELS && largest <= JOINED_PIXELS ? LARGE_PART_GAIN : PART_GAIN;
+    return pieces.size() >= 2 && gain * total <= region.roi.Area();
+  };
+  std::vector<InpaintRegion> small = parts;
+  if (pays(small, JOINED_PIXELS)) {
+    parts = std::move(small);
+  } else if (!pays(parts, HUGE_VAL)) {
+    return false;
+  }
   // Pieces that overlap none before them in the order go first, and so on: a chain of pieces
   // along a wire is two rounds of pieces side by side, a grid of them four, not one after another.
   std::vector<int> round(parts.size(), 0);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 using namespace EffectsTest;
 using Zentor::Proc::Effects::Box;
@@ -410,8 +411,10 @@ TEST(InpaintPatchFill, RegionsGrowWithTheHoleNotThePicture) {
 }
 
 TEST(InpaintPatchFill, ThinAndScatteredHolesAcrossALargePictureAreFilledInPieces) {
-  // A 9-pixel wire from corner to corner, a net of 6-pixel wires, and a chain of specks, over a dark and a bright surface, each a gentle ramp: the region takes in most of the
-  // picture, its pieces a fraction of it, and each hole pixel belongs to a piece that holds it.
+  // A 9-pixel wire from corner to corner, a net of 6-pixel wires, a chain of specks, and dust all
+  // over, on a dark and a bright surface, each a gentle ramp: the region takes in most of the
+  // picture, its pieces a fraction of it (dust: small pieces, up to twice it), and each hole pixel
+  // belongs to a piece that holds it.
   constexpr uint32_t SIDE = 2400;
   const auto ramp = [](uint32_t x, uint32_t y) { return int(x < SIDE / 2 ? 40 + y / 64 : 150 + y / 64); };
   // Specks 141 pixels apart along the diagonal, 6 to 12 pixels across.
@@ -419,11 +422,18 @@ TEST(InpaintPatchFill, ThinAndScatteredHolesAcrossALargePictureAreFilledInPieces
     const int c = int((x + y) / 200) * 100 + 50, r = 3 + int(x + y) / 200 % 3 * 2;
     return (int(x) - c) * (int(x) - c) + (int(y) - c) * (int(y) - c) < r * r;
   };
-  const std::vector<std::pair<const char*, std::function<bool(uint32_t, uint32_t)>>> holes = {
-      {"wire", [](uint32_t x, uint32_t y) { return std::abs(int(x) - int(y)) <= 4; }},
-      {"net", [](uint32_t x, uint32_t y) { return (x + y / 10) % 1100 < 6 || (y + x / 12) % 1500 < 6; }},
-      {"specks", speck}};
-  for (const auto& [name, hole] : holes) {
+  // Specks 2 to 4 pixels across, one in each 40-pixel cell, at a place of its own there.
+  const auto dust = [](uint32_t x, uint32_t y) {
+    const uint32_t cell = (y / 40) * 97 + x / 40, cx = cell * 7919 % 31 + 4, cy = cell * 104729 % 31 + 4;
+    const int dx = int(x % 40) - int(cx), dy = int(y % 40) - int(cy), r = 1 + int(cell % 2);
+    return dx * dx + dy * dy <= r * r;
+  };
+  const std::vector<std::tuple<const char*, std::function<bool(uint32_t, uint32_t)>, double>> holes = {
+      {"wire", [](uint32_t x, uint32_t y) { return std::abs(int(x) - int(y)) <= 4; }, 1 / 1.5},
+      {"net", [](uint32_t x, uint32_t y) { return (x + y / 10) % 1100 < 6 || (y + x / 12) % 1500 < 6; }, 1 / 1.5},
+      {"specks", speck, 1 / 1.5},
+      {"dust", dust, 2.0}};
+  for (const auto& [name, hole, share] : holes) {
     SCOPED_TRACE(name);
     DataVideoPtr mask = MakeFrame(AV_PIX_FMT_GRAY8, SIDE, SIDE, 1, [&](uint32_t x, uint32_t y, int) -> uint8_t {
       return hole(x, y) ? 1 : 0;
@@ -435,7 +445,7 @@ TEST(InpaintPatchFill, ThinAndScatteredHolesAcrossALargePictureAreFilledInPieces
     ASSERT_GT(pieces.size(), 4u);
     double area = 0;
     for (const auto& piece : pieces) area += piece.Area();
-    EXPECT_LT(1.5 * area, regions[0].roi.Area());
+    EXPECT_LE(area, share * regions[0].roi.Area());
     // Pieces that overlap come in few rounds, so that most are filled side by side.
     std::vector<int> round(pieces.size(), 0);
     for (size_t p = 0; p < pieces.size(); ++p) {
@@ -480,6 +490,15 @@ TEST(InpaintPatchFill, ThinAndScatteredHolesAcrossALargePictureAreFilledInPieces
       }
     }
   }
+
+  // A ring 50 pixels thick across 4000 x 4000: its squares pay only joined into pieces larger than
+  // those dust is kept in.
+  DataVideoPtr ring = MakeFrame(AV_PIX_FMT_GRAY8, 4000, 4000, 1, [](uint32_t x, uint32_t y, int) -> uint8_t {
+    return std::abs(std::hypot(double(x) - 2000, double(y) - 2000) - 1333) <= 25 ? 1 : 0;
+  });
+  const auto ringRegions = FindInpaintRegions(*ring, 15.0);
+  ASSERT_EQ(ringRegions.size(), 1u);
+  EXPECT_GT(InpaintPlan(*ring, ringRegions[0], 15.0).Pieces().size(), 4u);
 }
 
 TEST(InpaintPatchFill, ALineThatCrossesTheHoleIsContinuedOneThatEndsInItIsNot) {
