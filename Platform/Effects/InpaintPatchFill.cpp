@@ -34,9 +34,12 @@ constexpr double PART_GAIN = 1.5;
 // Pieces are joined first only while the joined picture stays this small: a larger one is filled
 // with a hedge, on more threads than it can keep busy.
 constexpr double JOINED_PIXELS = 5e5;
+// Holes no thicker than this: specks, wires, scratches.
+constexpr int THIN_HOLE = 32;
 // A region larger than this is filled whole with a hedge, mostly over its whole picture, on all
-// threads at once; pieces no larger than JOINED_PIXELS, filled once each and side by side, pay
-// where together they are up to twice its size (thousands of specks over a photo).
+// threads at once; where its holes are thin (the hedge gains nothing there), pieces no larger than
+// JOINED_PIXELS, filled once each and side by side, pay where together they are up to twice its
+// size (thousands of specks over a photo).
 constexpr double LARGE_REGION_PIXELS = 2e6;
 constexpr double LARGE_PART_GAIN = 0.5;
 constexpr size_t MAX_CELLS = 1 << 16;
@@ -387,13 +390,13 @@ bool InpaintPlan::Split(const InpaintRegion& region, double lookupSize, std::vec
           return both.roi.Area() <= std::min(a.roi.Area() + b.roi.Area(), most);
         },
         &joined);
-    double total = 0.0, largest = 0.0;
+    double total = 0.0;
+    bool specks = region.roi.Area() > LARGE_REGION_PIXELS;
     for (const InpaintRegion& p : pieces) {
       total += p.roi.Area();
-      largest = std::max(largest, p.roi.Area());
+      specks = specks && p.roi.Area() <= JOINED_PIXELS && p.thickness <= THIN_HOLE;
     }
-    const double gain =
-        region.roi.Area() > LARGE_REGION_PIXELS && largest <= JOINED_PIXELS ? LARGE_PART_GAIN : PART_GAIN;
+    const double gain = specks ? LARGE_PART_GAIN : PART_GAIN;
     return pieces.size() >= 2 && gain * total <= region.roi.Area();
   };
   std::vector<InpaintRegion> small = parts;
@@ -402,10 +405,14 @@ bool InpaintPlan::Split(const InpaintRegion& region, double lookupSize, std::vec
   } else if (!pays(parts, HUGE_VAL)) {
     return false;
   }
-  // Pieces that overlap none before them in the order go first, and so on: a chain of pieces
-  // along a wire is two rounds of pieces side by side, a grid of them four, not one after another.
+  // Where the holes are thin, pieces that overlap none before them in the order go first, and so
+  // on: a chain of pieces along a wire is two rounds of pieces side by side, a grid of them four,
+  // not one after another. A thicker hole's pieces keep their order: each sees the one before it
+  // filled, and a piece that sees neither neighbour filled can smudge where a shape crosses.
+  const bool thin =
+      std::all_of(parts.begin(), parts.end(), [](const InpaintRegion& p) { return p.thickness <= THIN_HOLE; });
   std::vector<int> round(parts.size(), 0);
-  for (size_t p = 0; p < parts.size(); ++p) {
+  for (size_t p = 0; p < parts.size() && thin; ++p) {
     std::vector<bool> taken;
     for (size_t q = 0; q < p; ++q) {
       if (!Intersect(parts[p].roi, parts[q].roi)) continue;

@@ -36,11 +36,12 @@ std::vector<InpaintRegion> FindInpaintRegions(const IDataVideo& mask, double loo
 // holes still. Holes far apart in a region (specks of dust, strokes here and there) are pieces of
 // their own, each with its nearer neighbours; a thin hole that runs across the picture (a wire, a
 // net of them) is cut into squares of 4 margins of its thickness, with their neighbours where that
-// costs no more and the joined picture stays small. Such pieces are taken where their pictures
-// together are at most two thirds of the region's, or where all are small, twice a region of over
-// 2 M pixels (filled whole, most of its work would span its picture); else a region is one piece.
-// Pieces that overlap none before them come first, then
-// those that overlap only these, and so on, so that most are filled side by side.
+// costs no more (first only while the joined picture stays small). Such pieces are taken where
+// their pictures together are at most two thirds of the region's, or, where all are small and
+// their holes thin, twice a region of over 2 M pixels (filled whole, most of its work would span
+// its picture); else a region is one piece. Where the holes are thin, pieces that overlap none
+// before them come first, then those that overlap only these, and so on, so that most are filled
+// side by side.
 class InpaintPlan {
  public:
   InpaintPlan(const IDataVideo& mask, const InpaintRegion& region, double lookupSize);

@@ -430,7 +430,8 @@ TEST(InpaintPatchFill, ThinAndScatteredHolesAcrossALargePictureAreFilledInPieces
   };
   const std::vector<std::tuple<const char*, std::function<bool(uint32_t, uint32_t)>, double>> holes = {
       {"wire", [](uint32_t x, uint32_t y) { return std::abs(int(x) - int(y)) <= 4; }, 1 / 1.5},
-      {"net", [](uint32_t x, uint32_t y) { return (x + y / 10) % 1100 < 6 || (y + x / 12) % 1500 < 6; }, 1 / 1.5},
+      {"net", [](uint32_t x, uint32_t y) { return (x + y / 10) % 1100 < 6 || (y + x / 12) % 1500 < 6; },
+       1 / 1.5},
       {"specks", speck, 1 / 1.5},
       {"dust", dust, 2.0}};
   for (const auto& [name, hole, share] : holes) {
@@ -451,7 +452,9 @@ TEST(InpaintPatchFill, ThinAndScatteredHolesAcrossALargePictureAreFilledInPieces
     for (size_t p = 0; p < pieces.size(); ++p) {
       for (size_t q = 0; q < p; ++q) {
         const auto &a = pieces[p], &b = pieces[q];
-        if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) round[p] = std::max(round[p], round[q] + 1);
+        if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) {
+          round[p] = std::max(round[p], round[q] + 1);
+        }
       }
     }
     EXPECT_LT(*std::max_element(round.begin(), round.end()), 4) << pieces.size() << " pieces";
