@@ -10,6 +10,10 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -46,6 +50,106 @@ constexpr float KNIT_LOCAL_DIFFERENCE = 48.f;
 constexpr int KNIT_SWEEPS = 64;
 // Grids of fewer cells are relaxed on one thread.
 constexpr size_t SETTLE_PARALLEL_CELLS = 1 << 15;
+// Rows a task of Grown takes: each also reads twice its reach of rows around them.
+constexpr int GROWN_BAND = 128;
+
+// Zero-filled floats (and one more: the sweeps load a cell's three with a fourth beside them). A
+// large grid is mapped by the system as it is first touched, so that one over the bounds of thin
+// holes costs memory only near them.
+class Floats {
+ public:
+  Floats() = default;
+  explicit Floats(size_t n) : data_(static_cast<float*>(std::calloc(n + 1, sizeof(float)))), size_(n) {
+    if (!data_) throw std::bad_alloc();
+  }
+  float& operator[](size_t i) { return data_.get()[i]; }
+  const float& operator[](size_t i) const { return data_.get()[i]; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  struct Free {
+    void operator()(float* p) const { std::free(p); }
+  };
+  std::unique_ptr<float, Free> data_;
+  size_t size_ = 0;
+};
+
+// Runs of cells along each row of a grid, [from, to).
+using RowRuns = std::vector<std::vector<std::pair<int, int>>>;
+
+// The runs of the cells marked in a w x h grid.
+RowRuns RunsOf(const std::vector<uint8_t>& marked, int w, int h, unsigned threads) {
+  RowRuns runs(static_cast<size_t>(h));
+  ParallelFor((h + BAND - 1) / BAND, threads, [&](int band) {
+    for (int y = band * BAND; y < std::min(h, (band + 1) * BAND); ++y) {
+      const uint8_t* row = &marked[size_t(y) * w];
+      for (int x = 0; x < w;) {
+        const uint8_t* found = static_cast<const uint8_t*>(std::memchr(row + x, 1, size_t(w - x)));
+        if (!found) break;
+        const int from = static_cast<int>(found - row);
+        x = from;
+        while (x < w && row[x]) ++x;
+        runs[size_t(y)].emplace_back(from, x);
+      }
+    }
+  });
+  return runs;
+}
+
+size_t CellsOf(const RowRuns& runs, int y0, int y1) {
+  size_t cells = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (const auto& [from, to] : runs[size_t(y)]) cells += size_t(to - from);
+  }
+  return cells;
+}
+
+// The cells of a w x h grid within chessboard distance `reach` of a marked one (marks are 0 or 1):
+// a count over a sliding window along the rows, then down the columns.
+std::vector<uint8_t> Grown(const std::vector<uint8_t>& marked, int w, int h, int reach, unsigned threads) {
+  std::vector<uint8_t> across(marked.size()), grown(marked.size());
+  ParallelFor((h + BAND - 1) / BAND, threads, [&](int band) {
+    for (int y = band * BAND; y < std::min(h, (band + 1) * BAND); ++y) {
+      const uint8_t* in = &marked[size_t(y) * w];
+      uint8_t* out = &across[size_t(y) * w];
+      int count = 0;
+      for (int x = 0; x < std::min(w, reach); ++x) count += in[x];
+      for (int x = 0; x < w; ++x) {
+        if (x + reach < w) count += in[x + reach];
+        out[x] = count > 0;
+        if (x >= reach) count -= in[x - reach];
+      }
+    }
+  });
+  ParallelFor((h + GROWN_BAND - 1) / GROWN_BAND, threads, [&](int band) {
+    const int y0 = band * GROWN_BAND, y1 = std::min(h, y0 + GROWN_BAND);
+    std::vector<uint16_t> count(size_t(w), 0);
+    auto add = [&](int y, int sign) {
+      const uint8_t* row = &across[size_t(y) * w];
+      for (int x = 0; x < w; ++x) count[size_t(x)] = uint16_t(count[size_t(x)] + sign * row[x]);
+    };
+    for (int y = std::max(0, y0 - reach); y < std::min(h, y0 + reach); ++y) add(y, 1);
+    for (int y = y0; y < y1; ++y) {
+      if (y + reach < h) add(y + reach, 1);
+      uint8_t* out = &grown[size_t(y) * w];
+      for (int x = 0; x < w; ++x) out[x] = count[size_t(x)] > 0;
+      if (y >= reach) add(y - reach, -1);
+    }
+  });
+  return grown;
+}
+
+// The holes within the bounds (1 where a hole), a row of the bounds after the other.
+std::vector<uint8_t> HolesIn(const Level& level, const HoleBounds& b) {
+  const int bw = b.right - b.left + 1, bh = b.bottom - b.top + 1;
+  std::vector<uint8_t> holes(size_t(bw) * bh);
+  for (int y = 0; y < bh; ++y) {
+    const uint8_t* row = &level.hole[size_t(y + b.top) * level.w + b.left];
+    for (int x = 0; x < bw; ++x) holes[size_t(y) * bw + x] = row[x] ? 1 : 0;
+  }
+  return holes;
+}
 
 // Runs relax(band, phase) for every band and every phase in [0, phases) with the result of running
 // the phases one after the other over all bands, for a relaxation whose phase reads, beyond its own
@@ -117,24 +221,29 @@ void Said(const Level& level, int x, int y, float out[3]) {
 // averaged into ever coarser grids, then filled back in from the coarse ones where unknown.
 struct Spread {
   int w = 0, h = 0;
-  std::vector<float> v;       // three values a cell
-  std::vector<float> weight;  // at most 1
+  Floats v;       // three values a cell
+  Floats weight;  // at most 1
 
-  // Relaxes the cells that hold no value towards the mean of their four neighbours (successive
-  // over-relaxation, the cells of a chessboard's two colours in turn, so that the result does not
-  // depend on the number of threads): towards the smoothest surface through the known values,
-  // which is the correction a blend in the gradient domain makes.
-  void Settle(unsigned threads) {
+  Spread(int width, int height) : w(width), h(height), v(size_t(w) * h * 3), weight(size_t(w) * h) {}
+
+  // Relaxes the cells of `active` that hold no value towards the mean of their four neighbours
+  // (successive over-relaxation, the cells of a chessboard's two colours in turn, so that the
+  // result does not depend on the number of threads): towards the smoothest surface through the
+  // known values, which is the correction a blend in the gradient domain makes.
+  void Settle(const RowRuns& active, unsigned threads) {
     const int bands = (h + BAND - 1) / BAND;
-    if (size_t(w) * h < SETTLE_PARALLEL_CELLS) threads = 1;
-    ForPhases(bands, 2 * SETTLE_SWEEPS, threads, [](int) { return 1; }, [&](int band, int phase) {
-      for (int y = band * BAND; y < std::min(h, (band + 1) * BAND); ++y) SettleRow(y, phase % 2);
+    if (CellsOf(active, 0, h) < SETTLE_PARALLEL_CELLS) threads = 1;
+    const auto cost = [&](int band) { return CellsOf(active, band * BAND, std::min(h, (band + 1) * BAND)); };
+    ForPhases(bands, 2 * SETTLE_SWEEPS, threads, cost, [&](int band, int phase) {
+      for (int y = band * BAND; y < std::min(h, (band + 1) * BAND); ++y) {
+        for (const auto& [from, to] : active[size_t(y)]) SettleRun(y, from, to, phase % 2);
+      }
     });
   }
 
-  void SettleRow(int y, int colour) {
+  void SettleRun(int y, int from, int to, int colour) {
     const bool inner = y > 0 && y + 1 < h;
-    for (int x = (y + colour) % 2; x < w; x += 2) {
+    for (int x = from + (from + y + colour) % 2; x < to; x += 2) {
       const size_t i = size_t(y) * w + x;
       if (weight[i] > 0.f) continue;
       float* c = &v[3 * i];
@@ -159,56 +268,82 @@ struct Spread {
     }
   }
 
-  void Fill(unsigned threads) {
+  // Fills in the cells that hold no value. Those marked in `needed` come out as a fill of the
+  // whole grid leaves them, the others only as far as those depend on them: after the sweeps a
+  // cell depends on the cells within one step a phase of it, so only those are relaxed, and only
+  // their neighbours enlarged from the coarser grid. Every cell with a weight lies within one step
+  // of a needed one.
+  void Fill(const std::vector<uint8_t>& needed, unsigned threads) {
     if (w <= 1 && h <= 1) return;
-    Spread coarse;
-    coarse.w = (w + 1) / 2;
-    coarse.h = (h + 1) / 2;
-    coarse.v.assign(size_t(coarse.w) * coarse.h * 3, 0.f);
-    coarse.weight.assign(size_t(coarse.w) * coarse.h, 0.f);
     if (size_t(w) * h < SETTLE_PARALLEL_CELLS) threads = 1;
+    const std::vector<uint8_t> settled = Grown(needed, w, h, 2 * SETTLE_SWEEPS, threads);
+    const RowRuns settledRuns = RunsOf(settled, w, h, threads);
+    const RowRuns readRuns = RunsOf(Grown(settled, w, h, 1, threads), w, h, threads);
+    Spread coarse((w + 1) / 2, (h + 1) / 2);
     // A coarse row from its two fine rows: each cell sums its four in the same order on any
-    // number of threads.
+    // number of threads (the cells without a weight add nothing).
     ParallelFor((coarse.h + BAND - 1) / BAND, threads, [&](int band) {
+      std::vector<std::pair<int, int>> spans;
       for (int cy = band * BAND; cy < std::min(coarse.h, (band + 1) * BAND); ++cy) {
+        spans.clear();
         for (int y = 2 * cy; y < std::min(h, 2 * cy + 2); ++y) {
-          for (int x = 0; x < w; ++x) {
-            const size_t i = size_t(y) * w + x, c = size_t(y / 2) * coarse.w + x / 2;
-            coarse.weight[c] += weight[i];
-            for (int k = 0; k < 3; ++k) coarse.v[3 * c + k] += weight[i] * v[3 * i + k];
+          for (const auto& [from, to] : settledRuns[size_t(y)]) {
+            for (int x = from; x < to; ++x) {
+              const size_t i = size_t(y) * w + x, c = size_t(y / 2) * coarse.w + x / 2;
+              coarse.weight[c] += weight[i];
+              for (int k = 0; k < 3; ++k) coarse.v[3 * c + k] += weight[i] * v[3 * i + k];
+            }
+            spans.emplace_back(from / 2, (to + 1) / 2);
           }
         }
-        for (size_t c = size_t(cy) * coarse.w; c < size_t(cy + 1) * coarse.w; ++c) {
-          if (coarse.weight[c] > 0.f) {
-            for (int k = 0; k < 3; ++k) coarse.v[3 * c + k] /= coarse.weight[c];
+        std::sort(spans.begin(), spans.end());
+        int done = 0;
+        for (const auto& [from, to] : spans) {
+          for (size_t c = size_t(cy) * coarse.w + std::max(from, done); c < size_t(cy) * coarse.w + to; ++c) {
+            if (coarse.weight[c] > 0.f) {
+              for (int k = 0; k < 3; ++k) coarse.v[3 * c + k] /= coarse.weight[c];
+            }
+            coarse.weight[c] = std::min(1.f, coarse.weight[c]);
           }
-          coarse.weight[c] = std::min(1.f, coarse.weight[c]);
+          done = std::max(done, to);
         }
       }
     });
-    coarse.Fill(threads);
+    // The coarse cells the fine ones read are enlarged from: those around each.
+    std::vector<uint8_t> coarseNeeded(size_t(coarse.w) * coarse.h, 0);
+    for (int y = 0; y < h; ++y) {
+      for (const auto& [from, to] : readRuns[size_t(y)]) {
+        const int x0 = std::max(0, from / 2 - 1), x1 = std::min(coarse.w - 1, (to - 1) / 2 + 1);
+        for (int cy = std::max(0, y / 2 - 1); cy <= std::min(coarse.h - 1, y / 2 + 1); ++cy) {
+          std::memset(&coarseNeeded[size_t(cy) * coarse.w + x0], 1, size_t(x1 - x0 + 1));
+        }
+      }
+    }
+    coarse.Fill(coarseNeeded, threads);
     ParallelFor((h + BAND - 1) / BAND, threads, [&](int band) {
       for (int y = band * BAND; y < std::min(h, (band + 1) * BAND); ++y) {
         const float sy = std::clamp((y + 0.5f) * 0.5f - 0.5f, 0.f, float(coarse.h - 1));
         const int y0 = static_cast<int>(sy), y1 = std::min(y0 + 1, coarse.h - 1);
         const float fy = sy - y0;
-        for (int x = 0; x < w; ++x) {
-          const size_t i = size_t(y) * w + x;
-          if (weight[i] >= 1.f) continue;
-          const float sx = std::clamp((x + 0.5f) * 0.5f - 0.5f, 0.f, float(coarse.w - 1));
-          const int x0 = static_cast<int>(sx), x1 = std::min(x0 + 1, coarse.w - 1);
-          const float fx = sx - x0;
-          for (int k = 0; k < 3; ++k) {
-            const float top = coarse.v[3 * (size_t(y0) * coarse.w + x0) + k] * (1 - fx) +
-                              coarse.v[3 * (size_t(y0) * coarse.w + x1) + k] * fx;
-            const float bottom = coarse.v[3 * (size_t(y1) * coarse.w + x0) + k] * (1 - fx) +
-                                 coarse.v[3 * (size_t(y1) * coarse.w + x1) + k] * fx;
-            v[3 * i + k] = weight[i] * v[3 * i + k] + (1 - weight[i]) * (top * (1 - fy) + bottom * fy);
+        for (const auto& [from, to] : readRuns[size_t(y)]) {
+          for (int x = from; x < to; ++x) {
+            const size_t i = size_t(y) * w + x;
+            if (weight[i] >= 1.f) continue;
+            const float sx = std::clamp((x + 0.5f) * 0.5f - 0.5f, 0.f, float(coarse.w - 1));
+            const int x0 = static_cast<int>(sx), x1 = std::min(x0 + 1, coarse.w - 1);
+            const float fx = sx - x0;
+            for (int k = 0; k < 3; ++k) {
+              const float top = coarse.v[3 * (size_t(y0) * coarse.w + x0) + k] * (1 - fx) +
+                                coarse.v[3 * (size_t(y0) * coarse.w + x1) + k] * fx;
+              const float bottom = coarse.v[3 * (size_t(y1) * coarse.w + x0) + k] * (1 - fx) +
+                                   coarse.v[3 * (size_t(y1) * coarse.w + x1) + k] * fx;
+              v[3 * i + k] = weight[i] * v[3 * i + k] + (1 - weight[i]) * (top * (1 - fy) + bottom * fy);
+            }
           }
         }
       }
     });
-    Settle(threads);
+    Settle(settledRuns, threads);
   }
 };
 
@@ -242,88 +377,103 @@ bool Unlike(const Level& level, int x, int y, const float said[3]) {
 // The border's differences (three a cell of the bounds, where weight is above 0; 0.5 where Unlike
 // holds) of the pixels that are remnants lose their weight and are marked in level.remnant; the
 // other weights become 1. A fringe of the removed object left around the holes would else be spread
-// into them as a ghost of its outline.
-void SkipRemnants(Level& level, const HoleBounds& b, const std::vector<float>& v, std::vector<float>& weight) {
+// into them as a ghost of its outline. The border lies in `near`, the runs of cells next to holes.
+void SkipRemnants(Level& level, const HoleBounds& b, const RowRuns& near, const Floats& v, Floats& weight) {
   const int bw = b.right - b.left + 1, bh = b.bottom - b.top + 1;
   level.remnant.assign(size_t(bw) * bh, 0);
   ForRows(bh, [&](int y0, int y1) {
-    for (size_t c = size_t(y0) * bw; c < size_t(y1) * bw; ++c) {
-      const float size = std::max({std::abs(v[3 * c]), std::abs(v[3 * c + 1]), std::abs(v[3 * c + 2])});
-      if (weight[c] > 0.f && weight[c] < 1.f && size > REMNANT_FLOOR) level.remnant[c] = 1;
+    for (int y = y0; y < y1; ++y) {
+      for (const auto& [from, to] : near[size_t(y)]) {
+        for (size_t c = size_t(y) * bw + from; c < size_t(y) * bw + to; ++c) {
+          const float size = std::max({std::abs(v[3 * c]), std::abs(v[3 * c + 1]), std::abs(v[3 * c + 2])});
+          if (weight[c] > 0.f && weight[c] < 1.f && size > REMNANT_FLOOR) level.remnant[c] = 1;
+        }
+      }
     }
   });
   std::vector<uint8_t> run(level.remnant.size(), 0);
   ForRows(bh, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
-      for (int x = 0; x < bw; ++x) {
-        const size_t c = size_t(y) * bw + x;
-        if (weight[c] <= 0.f) continue;
-        int near = 0;
-        if (level.remnant[c]) {
-          for (int ny = std::max(0, y - REMNANT_OUT); ny <= std::min(bh - 1, y + REMNANT_OUT); ++ny) {
-            for (int nx = std::max(0, x - REMNANT_OUT); nx <= std::min(bw - 1, x + REMNANT_OUT); ++nx) {
-              near += level.remnant[size_t(ny) * bw + nx];
+      for (const auto& [from, to] : near[size_t(y)]) {
+        for (int x = from; x < to; ++x) {
+          const size_t c = size_t(y) * bw + x;
+          if (weight[c] <= 0.f) continue;
+          int count = 0;
+          if (level.remnant[c]) {
+            for (int ny = std::max(0, y - REMNANT_OUT); ny <= std::min(bh - 1, y + REMNANT_OUT); ++ny) {
+              for (int nx = std::max(0, x - REMNANT_OUT); nx <= std::min(bw - 1, x + REMNANT_OUT); ++nx) {
+                count += level.remnant[size_t(ny) * bw + nx];
+              }
             }
           }
+          run[c] = count >= REMNANT_RUN ? 1 : 0;
+          weight[c] = run[c] ? 0.f : 1.f;
         }
-        run[c] = near >= REMNANT_RUN ? 1 : 0;
-        weight[c] = run[c] ? 0.f : 1.f;
       }
     }
   });
   level.remnant.swap(run);
 }
 
-// The border cells whose difference exceeds LOCAL_DIFFERENCE leave the spread (weight 0): their
-// differences (three a cell, 0 elsewhere), or none if there are none.
-std::vector<float> TakeLocalDifferences(Spread& spread) {
-  std::vector<float> local;
-  for (size_t c = 0; c < spread.weight.size(); ++c) {
-    float* d = &spread.v[3 * c];
-    if (spread.weight[c] < 1.f || std::max({std::abs(d[0]), std::abs(d[1]), std::abs(d[2])}) <= LOCAL_DIFFERENCE) {
-      continue;
+// The border cells (in `near`) whose difference exceeds LOCAL_DIFFERENCE leave the spread (weight
+// 0): their differences (three a cell, 0 elsewhere), or none if there are none.
+Floats TakeLocalDifferences(Spread& spread, const RowRuns& near) {
+  Floats local;
+  for (int y = 0; y < spread.h; ++y) {
+    for (const auto& [from, to] : near[size_t(y)]) {
+      for (size_t c = size_t(y) * spread.w + from; c < size_t(y) * spread.w + to; ++c) {
+        float* d = &spread.v[3 * c];
+        if (spread.weight[c] < 1.f || std::max({std::abs(d[0]), std::abs(d[1]), std::abs(d[2])}) <= LOCAL_DIFFERENCE) {
+          continue;
+        }
+        if (local.empty()) local = Floats(spread.v.size());
+        std::copy(d, d + 3, &local[3 * c]);
+        spread.weight[c] = 0.f;
+        std::fill(d, d + 3, 0.f);
+      }
     }
-    if (local.empty()) local.assign(spread.v.size(), 0.f);
-    std::copy(d, d + 3, &local[3 * c]);
-    spread.weight[c] = 0.f;
-    std::fill(d, d + 3, 0.f);
   }
   return local;
 }
 
-// Adds to the correction of each hole cell within FADE_REACH of local differences their mean,
-// weighed by nearness (1 at the cell, 0 at FADE_REACH), times the nearness of the nearest.
-void FadeIn(const Level& level, const HoleBounds& b, const std::vector<float>& local, Spread& spread,
-            unsigned threads) {
+// Adds to the correction of each hole cell (in `holes`) within FADE_REACH of local differences
+// (which lie in `near`) their mean, weighed by nearness (1 at the cell, 0 at FADE_REACH), times the
+// nearness of the nearest.
+void FadeIn(const RowRuns& holes, const RowRuns& near, const Floats& local, Spread& spread, unsigned threads) {
   const int sw = spread.w, sh = spread.h, reach = FADE_REACH;
   // Rows of cells with a local difference, as a running count: a window of rows without any is skipped.
   std::vector<int> rows(size_t(sh) + 1, 0);
   for (int y = 0; y < sh; ++y) {
     bool any = false;
-    for (size_t c = size_t(y) * sw; c < size_t(y + 1) * sw && !any; ++c) any = local[3 * c] || local[3 * c + 1] || local[3 * c + 2];
+    for (const auto& [from, to] : near[size_t(y)]) {
+      for (size_t c = size_t(y) * sw + from; c < size_t(y) * sw + to && !any; ++c) {
+        any = local[3 * c] || local[3 * c + 1] || local[3 * c + 2];
+      }
+    }
     rows[size_t(y) + 1] = rows[size_t(y)] + (any ? 1 : 0);
   }
   ParallelFor((sh + BAND - 1) / BAND, threads, [&](int band) {
     for (int y = band * BAND; y < std::min(sh, (band + 1) * BAND); ++y) {
       const int y0 = std::max(0, y - reach + 1), y1 = std::min(sh - 1, y + reach - 1);
       if (rows[size_t(y1) + 1] == rows[size_t(y0)]) continue;
-      for (int x = 0; x < sw; ++x) {
-        if (!level.hole[size_t(y + b.top) * level.w + (x + b.left)]) continue;
-        float sum[3] = {0.f, 0.f, 0.f}, total = 0.f, nearest = 0.f;
-        for (int ny = y0; ny <= y1; ++ny) {
-          for (int nx = std::max(0, x - reach + 1); nx <= std::min(sw - 1, x + reach - 1); ++nx) {
-            const float* d = &local[3 * (size_t(ny) * sw + nx)];
-            if (!d[0] && !d[1] && !d[2]) continue;
-            const float near = 1.f - std::hypot(float(nx - x), float(ny - y)) / reach;
-            if (near <= 0.f) continue;
-            for (int k = 0; k < 3; ++k) sum[k] += near * d[k];
-            total += near;
-            nearest = std::max(nearest, near);
+      for (const auto& [from, to] : holes[size_t(y)]) {
+        for (int x = from; x < to; ++x) {
+          float sum[3] = {0.f, 0.f, 0.f}, total = 0.f, nearest = 0.f;
+          for (int ny = y0; ny <= y1; ++ny) {
+            for (int nx = std::max(0, x - reach + 1); nx <= std::min(sw - 1, x + reach - 1); ++nx) {
+              const float* d = &local[3 * (size_t(ny) * sw + nx)];
+              if (!d[0] && !d[1] && !d[2]) continue;
+              const float nearness = 1.f - std::hypot(float(nx - x), float(ny - y)) / reach;
+              if (nearness <= 0.f) continue;
+              for (int k = 0; k < 3; ++k) sum[k] += nearness * d[k];
+              total += nearness;
+              nearest = std::max(nearest, nearness);
+            }
           }
+          if (total <= 0.f) continue;
+          float* v = &spread.v[3 * (size_t(y) * sw + x)];
+          for (int k = 0; k < 3; ++k) v[k] += nearest * sum[k] / total;
         }
-        if (total <= 0.f) continue;
-        float* v = &spread.v[3 * (size_t(y) * sw + x)];
-        for (int k = 0; k < 3; ++k) v[k] += nearest * sum[k] / total;
       }
     }
   });
@@ -343,46 +493,48 @@ void BlendIntoBorder(Level& level, unsigned threads) {
   const int w = level.w;
   const HoleBounds bounds = FindHoleBounds(level);
   if (bounds.right < 0) return;
-  const int left = bounds.left, top = bounds.top, right = bounds.right, bottom = bounds.bottom;
-  Spread spread;
-  spread.w = right - left + 1;
-  spread.h = bottom - top + 1;
-  spread.v.assign(size_t(spread.w) * spread.h * 3, 0.f);
-  spread.weight.assign(size_t(spread.w) * spread.h, 0.f);
+  const int left = bounds.left, top = bounds.top;
+  Spread spread(bounds.right - left + 1, bounds.bottom - top + 1);
   const int bands = (spread.h + BAND - 1) / BAND;
   const unsigned bandThreads = size_t(spread.w) * spread.h < SETTLE_PARALLEL_CELLS ? 1 : threads;
+  // The holes' cells of the bounds, and those next to them: holes and their border.
+  const std::vector<uint8_t> holes = HolesIn(level, bounds);
+  const RowRuns holeRuns = RunsOf(holes, spread.w, spread.h, bandThreads);
+  const RowRuns near = RunsOf(Grown(holes, spread.w, spread.h, 1, bandThreads), spread.w, spread.h, bandThreads);
   ParallelFor(bands, bandThreads, [&](int band) {
-    for (int y = top + band * BAND; y <= std::min(bottom, top + (band + 1) * BAND - 1); ++y) {
-      for (int x = left; x <= right; ++x) {
-        const size_t i = size_t(y) * w + x;
-        if (level.hole[i]) continue;
-        if (!NearHole(level, x, y, 1)) continue;
-        float said[3];
-        Said(level, x, y, said);
-        if (said[0] < 0.f) continue;
-        const size_t s = size_t(y - top) * spread.w + (x - left);
-        spread.weight[s] = 1.f;
-        for (int k = 0; k < 3; ++k) spread.v[3 * s + k] = float((level.px[i] >> (8 * k)) & 0xFF) - said[k];
-        if (Unlike(level, x, y, said)) spread.weight[s] = 0.5f;  // see SkipRemnants
+    for (int by = band * BAND; by < std::min(spread.h, (band + 1) * BAND); ++by) {
+      for (const auto& [from, to] : near[size_t(by)]) {
+        for (int bx = from; bx < to; ++bx) {
+          const int x = left + bx, y = top + by;
+          const size_t i = size_t(y) * w + x;
+          if (level.hole[i]) continue;
+          float said[3];
+          Said(level, x, y, said);
+          if (said[0] < 0.f) continue;
+          const size_t s = size_t(by) * spread.w + bx;
+          spread.weight[s] = 1.f;
+          for (int k = 0; k < 3; ++k) spread.v[3 * s + k] = float((level.px[i] >> (8 * k)) & 0xFF) - said[k];
+          if (Unlike(level, x, y, said)) spread.weight[s] = 0.5f;  // see SkipRemnants
+        }
       }
     }
   });
-  SkipRemnants(level, bounds, spread.v, spread.weight);
-  std::vector<float> local = TakeLocalDifferences(spread);
-  spread.Fill(threads);
-  if (!local.empty()) FadeIn(level, bounds, local, spread, bandThreads);
+  SkipRemnants(level, bounds, near, spread.v, spread.weight);
+  const Floats local = TakeLocalDifferences(spread, near);
+  spread.Fill(holes, threads);
+  if (!local.empty()) FadeIn(holeRuns, near, local, spread, bandThreads);
   ParallelFor(bands, bandThreads, [&](int band) {
-    for (int y = top + band * BAND; y <= std::min(bottom, top + (band + 1) * BAND - 1); ++y) {
-      for (int x = left; x <= right; ++x) {
-        const size_t i = size_t(y) * w + x;
-        if (!level.hole[i]) continue;
-        const size_t s = size_t(y - top) * spread.w + (x - left);
-        uint32_t p = 0;
-        for (int k = 0; k < 3; ++k) {
-          const long value = std::lround(float((level.px[i] >> (8 * k)) & 0xFF) + spread.v[3 * s + k]);
-          p |= uint32_t(std::clamp(value, 0L, 255L)) << (8 * k);
+    for (int by = band * BAND; by < std::min(spread.h, (band + 1) * BAND); ++by) {
+      for (const auto& [from, to] : holeRuns[size_t(by)]) {
+        for (int bx = from; bx < to; ++bx) {
+          const size_t i = size_t(top + by) * w + (left + bx), s = size_t(by) * spread.w + bx;
+          uint32_t p = 0;
+          for (int k = 0; k < 3; ++k) {
+            const long value = std::lround(float((level.px[i] >> (8 * k)) & 0xFF) + spread.v[3 * s + k]);
+            p |= uint32_t(std::clamp(value, 0L, 255L)) << (8 * k);
+          }
+          level.px[i] = p;
         }
-        level.px[i] = p;
       }
     }
   });
@@ -400,78 +552,62 @@ void KnitSeams(Level& level, unsigned threads) {
     if (!level.copied.empty()) return level.copied[i] == INT32_MIN ? LONG_MIN : long(level.copied[i]);
     return level.target[i] && level.match[i] >= 0 ? long(level.match[i]) - long(i) : LONG_MIN;
   };
-  // steps[d][3 * cell + k]: the wanted value of the right (d 0) or lower (d 1) neighbour less the cell's.
-  // One float more than the cells hold: the sweeps load a cell's three with a fourth beside them.
-  std::vector<float> steps[2] = {std::vector<float>(size_t(bw) * bh * 3 + 1, 0.f),
-                                 std::vector<float>(size_t(bw) * bh * 3 + 1, 0.f)};
-  std::vector<float> f(size_t(bw) * bh * 3 + 1);
+  // steps[d][3 * cell + k]: the wanted value of the right (d 0) or lower (d 1) neighbour less the
+  // cell's, and f the solve's values; both are read only at the holes and the cells next to them.
+  Floats steps[2] = {Floats(size_t(bw) * bh * 3), Floats(size_t(bw) * bh * 3)};
+  Floats f(size_t(bw) * bh * 3);
   const int bands = (bh + BAND - 1) / BAND;
   if (size_t(bw) * bh < SETTLE_PARALLEL_CELLS) threads = 1;
-  ParallelFor(bands, threads, [&](int band) {
-    for (int y = top + band * BAND; y <= std::min(bottom, top + (band + 1) * BAND - 1); ++y) {
-      for (int x = left; x <= right; ++x) {
-        const size_t i = size_t(y) * w + x, c = size_t(y - top) * bw + (x - left);
-        for (int k = 0; k < 3; ++k) f[3 * c + k] = channel(i, k);
-        for (int d = 0; d < 2; ++d) {
-          const int nx = x + (d == 0), ny = y + (d == 1);
-          if (nx > right || ny > bottom) continue;
-          const size_t j = size_t(ny) * w + nx;
-          if (!level.hole[i] && !level.hole[j]) continue;
-          const long si = level.hole[i] ? source(i) : LONG_MIN, sj = level.hole[j] ? source(j) : LONG_MIN;
-          float* step = &steps[d][3 * c];
-          // A remnant beside the holes is no border to follow (see SkipRemnants).
-          const size_t known = level.hole[i] ? c + (d == 0 ? 1 : size_t(bw)) : c;
-          const bool remnant = !level.remnant.empty() && level.remnant[known];
-          const bool seam = !remnant && (si != LONG_MIN || sj != LONG_MIN) && si != sj;
-          if (!seam) {
-            for (int k = 0; k < 3; ++k) step[k] = channel(j, k) - channel(i, k);
-            continue;
-          }
-          int views = 0;
-          for (const long o : {si, sj}) {
-            // A pixel copied from the edge of its source patch: the step beyond it shows what lies
-            // next to the patch, which may be a hole or off the level.
-            if (o == LONG_MIN || !Known(level, long(i) + o, d)) continue;
-            ++views;
-            for (int k = 0; k < 3; ++k) step[k] += channel(size_t(long(j) + o), k) - channel(size_t(long(i) + o), k);
-          }
-          float off = 0.f;
-          for (int k = 0; k < 3; ++k) {
-            step[k] = views ? step[k] / float(views) : channel(j, k) - channel(i, k);
-            off = std::max(off, std::abs(step[k] - (channel(j, k) - channel(i, k))));
-          }
-          // A known neighbour unlike what the sources show beside them: an edge or a remnant,
-          // which the solve would else spread over the holes (see LOCAL_DIFFERENCE).
-          if (level.hole[i] != level.hole[j] && off > KNIT_LOCAL_DIFFERENCE) {
-            for (int k = 0; k < 3; ++k) step[k] = channel(j, k) - channel(i, k);
-          }
-        }
-      }
-    }
-  });
+  const std::vector<uint8_t> holes = HolesIn(level, bounds);
   // The runs of hole pixels along each row, [from, to): the sweeps visit those alone.
-  std::vector<std::vector<std::pair<int, int>>> runs(static_cast<size_t>(bh));
+  const RowRuns runs = RunsOf(holes, bw, bh, threads);
+  const RowRuns near = RunsOf(Grown(holes, bw, bh, 1, threads), bw, bh, threads);
   ParallelFor(bands, threads, [&](int band) {
     for (int by = band * BAND; by < std::min(bh, (band + 1) * BAND); ++by) {
-      const uint8_t* row = &level.hole[size_t(by + top) * w + left];
-      for (int bx = 0; bx < bw;) {
-        if (!row[bx]) {
-          ++bx;
-          continue;
+      for (const auto& [from, to] : near[size_t(by)]) {
+        for (int bx = from; bx < to; ++bx) {
+          const int x = left + bx, y = top + by;
+          const size_t i = size_t(y) * w + x, c = size_t(by) * bw + bx;
+          for (int k = 0; k < 3; ++k) f[3 * c + k] = channel(i, k);
+          for (int d = 0; d < 2; ++d) {
+            const int nx = x + (d == 0), ny = y + (d == 1);
+            if (nx > right || ny > bottom) continue;
+            const size_t j = size_t(ny) * w + nx;
+            if (!level.hole[i] && !level.hole[j]) continue;
+            const long si = level.hole[i] ? source(i) : LONG_MIN, sj = level.hole[j] ? source(j) : LONG_MIN;
+            float* step = &steps[d][3 * c];
+            // A remnant beside the holes is no border to follow (see SkipRemnants).
+            const size_t known = level.hole[i] ? c + (d == 0 ? 1 : size_t(bw)) : c;
+            const bool remnant = !level.remnant.empty() && level.remnant[known];
+            const bool seam = !remnant && (si != LONG_MIN || sj != LONG_MIN) && si != sj;
+            if (!seam) {
+              for (int k = 0; k < 3; ++k) step[k] = channel(j, k) - channel(i, k);
+              continue;
+            }
+            int views = 0;
+            for (const long o : {si, sj}) {
+              // A pixel copied from the edge of its source patch: the step beyond it shows what lies
+              // next to the patch, which may be a hole or off the level.
+              if (o == LONG_MIN || !Known(level, long(i) + o, d)) continue;
+              ++views;
+              for (int k = 0; k < 3; ++k) step[k] += channel(size_t(long(j) + o), k) - channel(size_t(long(i) + o), k);
+            }
+            float off = 0.f;
+            for (int k = 0; k < 3; ++k) {
+              step[k] = views ? step[k] / float(views) : channel(j, k) - channel(i, k);
+              off = std::max(off, std::abs(step[k] - (channel(j, k) - channel(i, k))));
+            }
+            // A known neighbour unlike what the sources show beside them: an edge or a remnant,
+            // which the solve would else spread over the holes (see LOCAL_DIFFERENCE).
+            if (level.hole[i] != level.hole[j] && off > KNIT_LOCAL_DIFFERENCE) {
+              for (int k = 0; k < 3; ++k) step[k] = channel(j, k) - channel(i, k);
+            }
+          }
         }
-        const int from = bx;
-        while (bx < bw && row[bx]) ++bx;
-        runs[size_t(by)].emplace_back(from, bx);
       }
     }
   });
-  auto holeCells = [&](int band) {
-    size_t cells = 0;
-    for (int by = band * BAND; by < std::min(bh, (band + 1) * BAND); ++by) {
-      for (const auto& [from, to] : runs[size_t(by)]) cells += size_t(to - from);
-    }
-    return cells;
-  };
+  auto holeCells = [&](int band) { return CellsOf(runs, band * BAND, std::min(bh, (band + 1) * BAND)); };
   ForPhases(bands, 2 * KNIT_SWEEPS, threads, holeCells, [&](int band, int phase) {
     for (int by = band * BAND; by < std::min(bh, (band + 1) * BAND); ++by) {
       for (const auto& [from, to] : runs[size_t(by)]) {
@@ -529,13 +665,14 @@ void KnitSeams(Level& level, unsigned threads) {
     if (low[k] > high[k]) low[k] = 0, high[k] = 255;
   }
   ParallelFor(bands, threads, [&](int band) {
-    for (int y = top + band * BAND; y <= std::min(bottom, top + (band + 1) * BAND - 1); ++y) {
-      for (int x = left; x <= right; ++x) {
-        const size_t i = size_t(y) * w + x, c = size_t(y - top) * bw + (x - left);
-        if (!level.hole[i]) continue;
-        uint32_t p = 0;
-        for (int k = 0; k < 3; ++k) p |= uint32_t(std::clamp(std::lround(f[3 * c + k]), low[k], high[k])) << (8 * k);
-        level.px[i] = p;
+    for (int by = band * BAND; by < std::min(bh, (band + 1) * BAND); ++by) {
+      for (const auto& [from, to] : runs[size_t(by)]) {
+        for (int bx = from; bx < to; ++bx) {
+          const size_t i = size_t(top + by) * w + (left + bx), c = size_t(by) * bw + bx;
+          uint32_t p = 0;
+          for (int k = 0; k < 3; ++k) p |= uint32_t(std::clamp(std::lround(f[3 * c + k]), low[k], high[k])) << (8 * k);
+          level.px[i] = p;
+        }
       }
     }
   });
