@@ -3,12 +3,76 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace Zentor {
 namespace Proc {
 namespace Effects {
 namespace PatchFillInternals {
+
+RowRuns RunsOf(const std::vector<uint8_t>& marked, int w, int h, unsigned threads) {
+  RowRuns runs(static_cast<size_t>(h));
+  ParallelFor((h + BAND - 1) / BAND, threads, [&](int band) {
+    for (int y = band * BAND; y < std::min(h, (band + 1) * BAND); ++y) {
+      const uint8_t* row = &marked[size_t(y) * w];
+      for (int x = 0; x < w;) {
+        const uint8_t* found = static_cast<const uint8_t*>(std::memchr(row + x, 1, size_t(w - x)));
+        if (!found) break;
+        const int from = static_cast<int>(found - row);
+        x = from;
+        while (x < w && row[x]) ++x;
+        runs[size_t(y)].emplace_back(from, x);
+      }
+    }
+  });
+  return runs;
+}
+
+size_t CellsOf(const RowRuns& runs, int y0, int y1) {
+  size_t cells = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (const auto& [from, to] : runs[size_t(y)]) cells += size_t(to - from);
+  }
+  return cells;
+}
+
+// A count over a sliding window along the rows, then down the columns.
+std::vector<uint8_t> Grown(const std::vector<uint8_t>& marked, int w, int h, int reach, unsigned threads) {
+  std::vector<uint8_t> across(marked.size()), grown(marked.size());
+  ParallelFor((h + BAND - 1) / BAND, threads, [&](int band) {
+    for (int y = band * BAND; y < std::min(h, (band + 1) * BAND); ++y) {
+      const uint8_t* in = &marked[size_t(y) * w];
+      uint8_t* out = &across[size_t(y) * w];
+      int count = 0;
+      for (int x = 0; x < std::min(w, reach); ++x) count += in[x];
+      for (int x = 0; x < w; ++x) {
+        if (x + reach < w) count += in[x + reach];
+        out[x] = count > 0;
+        if (x >= reach) count -= in[x - reach];
+      }
+    }
+  });
+  // A task's rows read twice the reach of rows around them too.
+  constexpr int GROWN_BAND = 128;
+  ParallelFor((h + GROWN_BAND - 1) / GROWN_BAND, threads, [&](int band) {
+    const int y0 = band * GROWN_BAND, y1 = std::min(h, y0 + GROWN_BAND);
+    std::vector<uint16_t> count(size_t(w), 0);
+    auto add = [&](int y, int sign) {
+      const uint8_t* row = &across[size_t(y) * w];
+      for (int x = 0; x < w; ++x) count[size_t(x)] = uint16_t(count[size_t(x)] + sign * row[x]);
+    };
+    for (int y = std::max(0, y0 - reach); y < std::min(h, y0 + reach); ++y) add(y, 1);
+    for (int y = y0; y < y1; ++y) {
+      if (y + reach < h) add(y + reach, 1);
+      uint8_t* out = &grown[size_t(y) * w];
+      for (int x = 0; x < w; ++x) out[x] = count[size_t(x)] > 0;
+      if (y >= reach) add(y - reach, -1);
+    }
+  });
+  return grown;
+}
 
 Level Shrink(const Level& fine) {
   Level coarse;
@@ -78,29 +142,30 @@ int Depths(const Level& level, std::vector<int32_t>& d) {
   const int w = level.w, h = level.h;
   d.assign(size_t(w) * h, 0);
   const int32_t far = INT_MAX / 2;
-  // Known pixels keep 0: the passes cover the holes' bounds, where all the others lie.
-  const HoleBounds bounds = FindHoleBounds(level);
-  for (int y = bounds.top; y <= bounds.bottom; ++y) {
-    for (int x = bounds.left; x <= bounds.right; ++x) {
-      const size_t i = size_t(y) * w + x;
-      int32_t v = level.hole[i] ? far : 0;
-      if (v) {
+  // Known pixels keep 0: the passes visit the hole pixels alone, in the order of a scan.
+  const RowRuns holes = RunsOf(level.hole, w, h, PoolThreads());
+  for (int y = 0; y < h; ++y) {
+    for (const auto& [from, to] : holes[size_t(y)]) {
+      for (int x = from; x < to; ++x) {
+        const size_t i = size_t(y) * w + x;
+        int32_t v = far;
         if (x > 0) v = std::min(v, d[i - 1] + 1);
         if (y > 0) {
           v = std::min(v, d[i - w] + 1);
           if (x > 0) v = std::min(v, d[i - w - 1] + 1);
           if (x + 1 < w) v = std::min(v, d[i - w + 1] + 1);
         }
+        d[i] = v;
       }
-      d[i] = v;
     }
   }
   int32_t thickest = 0;
-  for (int y = bounds.bottom; y >= bounds.top; --y) {
-    for (int x = bounds.right; x >= bounds.left; --x) {
-      const size_t i = size_t(y) * w + x;
-      int32_t v = d[i];
-      if (v) {
+  for (int y = h - 1; y >= 0; --y) {
+    const auto& runs = holes[size_t(y)];
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+      for (int x = run->second - 1; x >= run->first; --x) {
+        const size_t i = size_t(y) * w + x;
+        int32_t v = d[i];
         if (x + 1 < w) v = std::min(v, d[i + 1] + 1);
         if (y + 1 < h) {
           v = std::min(v, d[i + w] + 1);

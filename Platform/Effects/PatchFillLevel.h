@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace Zentor {
@@ -332,6 +333,18 @@ struct Level {
     return -1;  // not reached: a level without sources is never filled by matching
   }
 };
+
+// Runs of cells along each row of a grid, [from, to).
+using RowRuns = std::vector<std::vector<std::pair<int, int>>>;
+
+// The runs of the cells marked (1, the others 0) in a w x h grid.
+RowRuns RunsOf(const std::vector<uint8_t>& marked, int w, int h, unsigned threads);
+
+// The number of cells in the runs of rows [y0, y1).
+size_t CellsOf(const RowRuns& runs, int y0, int y1);
+
+// The cells of a w x h grid within chessboard distance `reach` of a marked one (marks are 0 or 1).
+std::vector<uint8_t> Grown(const std::vector<uint8_t>& marked, int w, int h, int reach, unsigned threads);
 
 // Half the size: a pixel is a hole when any of its four is; its colour is the mean of the known ones.
 Level Shrink(const Level& fine);

@@ -277,12 +277,15 @@ void JoinCrossings(Level& level) {
 void FindSurfaces(Level& level) {
   if (SURFACE_SEPARATION <= 0.0) return;
   const int w = level.w, h = level.h;
+  // The known pixels within two of a hole, in the order of a scan.
   std::vector<int> border;
+  const RowRuns near = RunsOf(Grown(level.hole, w, h, 2, PoolThreads()), w, h, PoolThreads());
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const size_t i = size_t(y) * w + x;
-      if (level.hole[i]) continue;
-      if (NearHole(level, x, y, 2)) border.push_back(static_cast<int>(i));
+    for (const auto& [from, to] : near[size_t(y)]) {
+      for (int x = from; x < to; ++x) {
+        const size_t i = size_t(y) * w + x;
+        if (!level.hole[i]) border.push_back(static_cast<int>(i));
+      }
     }
   }
   if (border.size() < 16) return;
@@ -333,9 +336,11 @@ void FindSurfaces(Level& level) {
   if (gap < SURFACE_SEPARATION * variance || gap < 20.0 * 20.0 || smaller < 0.05) return;
 
   level.surface.assign(size_t(w) * h, 0);
-  for (size_t i = 0; i < level.surface.size(); ++i) {
-    if (!level.hole[i]) level.surface[i] = static_cast<uint8_t>(1 + nearer(static_cast<int>(i)));
-  }
+  ForRows(h, [&](int y0, int y1) {
+    for (size_t i = size_t(y0) * w; i < size_t(y1) * w; ++i) {
+      if (!level.hole[i]) level.surface[i] = static_cast<uint8_t>(1 + nearer(static_cast<int>(i)));
+    }
+  });
   JoinCrossings(level);
 }
 

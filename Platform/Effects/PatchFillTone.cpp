@@ -50,8 +50,6 @@ constexpr float KNIT_LOCAL_DIFFERENCE = 48.f;
 constexpr int KNIT_SWEEPS = 64;
 // Grids of fewer cells are relaxed on one thread.
 constexpr size_t SETTLE_PARALLEL_CELLS = 1 << 15;
-// Rows a task of Grown takes: each also reads twice its reach of rows around them.
-constexpr int GROWN_BAND = 128;
 
 // Zero-filled floats (and one more: the sweeps load a cell's three with a fourth beside them). A
 // large grid is mapped by the system as it is first touched, so that one over the bounds of thin
@@ -74,71 +72,6 @@ class Floats {
   std::unique_ptr<float, Free> data_;
   size_t size_ = 0;
 };
-
-// Runs of cells along each row of a grid, [from, to).
-using RowRuns = std::vector<std::vector<std::pair<int, int>>>;
-
-// The runs of the cells marked in a w x h grid.
-RowRuns RunsOf(const std::vector<uint8_t>& marked, int w, int h, unsigned threads) {
-  RowRuns runs(static_cast<size_t>(h));
-  ParallelFor((h + BAND - 1) / BAND, threads, [&](int band) {
-    for (int y = band * BAND; y < std::min(h, (band + 1) * BAND); ++y) {
-      const uint8_t* row = &marked[size_t(y) * w];
-      for (int x = 0; x < w;) {
-        const uint8_t* found = static_cast<const uint8_t*>(std::memchr(row + x, 1, size_t(w - x)));
-        if (!found) break;
-        const int from = static_cast<int>(found - row);
-        x = from;
-        while (x < w && row[x]) ++x;
-        runs[size_t(y)].emplace_back(from, x);
-      }
-    }
-  });
-  return runs;
-}
-
-size_t CellsOf(const RowRuns& runs, int y0, int y1) {
-  size_t cells = 0;
-  for (int y = y0; y < y1; ++y) {
-    for (const auto& [from, to] : runs[size_t(y)]) cells += size_t(to - from);
-  }
-  return cells;
-}
-
-// The cells of a w x h grid within chessboard distance `reach` of a marked one (marks are 0 or 1):
-// a count over a sliding window along the rows, then down the columns.
-std::vector<uint8_t> Grown(const std::vector<uint8_t>& marked, int w, int h, int reach, unsigned threads) {
-  std::vector<uint8_t> across(marked.size()), grown(marked.size());
-  ParallelFor((h + BAND - 1) / BAND, threads, [&](int band) {
-    for (int y = band * BAND; y < std::min(h, (band + 1) * BAND); ++y) {
-      const uint8_t* in = &marked[size_t(y) * w];
-      uint8_t* out = &across[size_t(y) * w];
-      int count = 0;
-      for (int x = 0; x < std::min(w, reach); ++x) count += in[x];
-      for (int x = 0; x < w; ++x) {
-        if (x + reach < w) count += in[x + reach];
-        out[x] = count > 0;
-        if (x >= reach) count -= in[x - reach];
-      }
-    }
-  });
-  ParallelFor((h + GROWN_BAND - 1) / GROWN_BAND, threads, [&](int band) {
-    const int y0 = band * GROWN_BAND, y1 = std::min(h, y0 + GROWN_BAND);
-    std::vector<uint16_t> count(size_t(w), 0);
-    auto add = [&](int y, int sign) {
-      const uint8_t* row = &across[size_t(y) * w];
-      for (int x = 0; x < w; ++x) count[size_t(x)] = uint16_t(count[size_t(x)] + sign * row[x]);
-    };
-    for (int y = std::max(0, y0 - reach); y < std::min(h, y0 + reach); ++y) add(y, 1);
-    for (int y = y0; y < y1; ++y) {
-      if (y + reach < h) add(y + reach, 1);
-      uint8_t* out = &grown[size_t(y) * w];
-      for (int x = 0; x < w; ++x) out[x] = count[size_t(x)] > 0;
-      if (y >= reach) add(y - reach, -1);
-    }
-  });
-  return grown;
-}
 
 // The holes within the bounds (1 where a hole), a row of the bounds after the other.
 std::vector<uint8_t> HolesIn(const Level& level, const HoleBounds& b) {
