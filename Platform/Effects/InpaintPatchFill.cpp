@@ -183,9 +183,19 @@ HoleTiles FindHoleTiles(const IDataVideo& mask, const Box& area) {
   return found;
 }
 
+// Runs row(y) for y in [0, h), in bands of rows on up to `threads` threads.
+template <class Row>
+void ForRowBands(int h, unsigned threads, const Row& row) {
+  constexpr int ROWS = 64;
+  ParallelFor((h + ROWS - 1) / ROWS, threads, [&](int band) {
+    for (int y = band * ROWS; y < std::min(h, (band + 1) * ROWS); ++y) row(y);
+  });
+}
+
 // The piece's colours and holes as the patch fill takes them.
+
 PatchFillArea ReadArea(const IDataVideo& picture, const PackedLayout& layout, const IDataVideo& mask,
-                       const InpaintPlan& plan, int piece) {
+                       const InpaintPlan& plan, int piece, unsigned threads) {
   const Box& roi = plan.Pieces()[size_t(piece)];
   PatchFillArea area;
   area.width = roi.Width();
@@ -194,7 +204,7 @@ PatchFillArea ReadArea(const IDataVideo& picture, const PackedLayout& layout, co
   area.holes.resize(area.pixels.size());
   const Picture& pp = picture.GetPicture();
   const Picture& mp = mask.GetPicture();
-  for (int y = 0; y < area.height; ++y) {
+  ForRowBands(area.height, threads, [&](int y) {
     const uint8_t* s = pp.data[0] + size_t(roi.top + y) * pp.linesize[0] + size_t(roi.left) * layout.bpp;
     const uint8_t* m = mp.data[0] + size_t(roi.top + y) * mp.linesize[0] + roi.left;
     uint32_t* p = &area.pixels[size_t(y) * area.width];
@@ -203,16 +213,16 @@ PatchFillArea ReadArea(const IDataVideo& picture, const PackedLayout& layout, co
       p[x] = uint32_t(s[layout.r]) | uint32_t(s[layout.g]) << 8 | uint32_t(s[layout.b]) << 16;
       h[x] = m[x] && plan.Owner(roi.left + x, roi.top + y) >= piece ? 1 : 0;
     }
-  }
+  });
   return area;
 }
 
 // Writes the piece's filled hole pixels into the target.
 void StoreArea(const PatchFillArea& area, const InpaintPlan& plan, int piece, IDataVideo& target,
-               const PackedLayout& layout) {
+               const PackedLayout& layout, unsigned threads) {
   const Box& roi = plan.Pieces()[size_t(piece)];
   Picture& tp = target.GetPicture();
-  for (int y = 0; y < area.height; ++y) {
+  ForRowBands(area.height, threads, [&](int y) {
     uint8_t* t = tp.data[0] + size_t(roi.top + y) * tp.linesize[0] + size_t(roi.left) * layout.bpp;
     const uint32_t* p = &area.pixels[size_t(y) * area.width];
     const uint8_t* h = &area.holes[size_t(y) * area.width];
@@ -222,7 +232,7 @@ void StoreArea(const PatchFillArea& area, const InpaintPlan& plan, int piece, ID
       t[layout.g] = static_cast<uint8_t>(p[x] >> 8);
       t[layout.b] = static_cast<uint8_t>(p[x] >> 16);
     }
-  }
+  });
 }
 
 // A piece of a region's plan, with its picture's size and its wave (see ProcessInternal).
@@ -309,10 +319,10 @@ class PieceRunner {
  private:
   bool Fill(const Job& job, unsigned threads, const Report& part, const Stop& stopAsked) {
     try {
-      PatchFillArea area = ReadArea(result_, layout_, mask_, *job.plan, job.piece);
+      PatchFillArea area = ReadArea(result_, layout_, mask_, *job.plan, job.piece, threads);
       area.refill = job.refill;
       if (!PatchFill(area, patchSize_, threads, part, stopAsked)) return false;
-      StoreArea(area, *job.plan, job.piece, result_, layout_);
+      StoreArea(area, *job.plan, job.piece, result_, layout_, threads);
       return true;
     } catch (const std::bad_alloc& e) {
       ThrowEffect(std::string("Not enough memory to inpaint the selection: ") + e.what());
