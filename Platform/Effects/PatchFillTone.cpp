@@ -201,11 +201,11 @@ struct Spread {
     }
   }
 
-  // Fills in the cells that hold no value. Those marked in `needed` come out as a fill of the
-  // whole grid leaves them, the others only as far as those depend on them: after the sweeps a
-  // cell depends on the cells within one step a phase of it, so only those are relaxed, and only
-  // their neighbours enlarged from the coarser grid. Every cell with a weight lies within one step
-  // of a needed one.
+  // Fills in the cells that hold no value. The cells marked in `needed` come out as they would
+  // with the whole grid relaxed: a cell's value after the sweeps depends only on the cells within
+  // one step a phase of it, so only those are relaxed, only they and their neighbours are enlarged
+  // from the coarser grid, and the coarser grid is asked for just the cells that reads. Every cell
+  // with a weight lies within one step of a needed one.
   void Fill(const std::vector<uint8_t>& needed, unsigned threads) {
     if (w <= 1 && h <= 1) return;
     if (size_t(w) * h < SETTLE_PARALLEL_CELLS) threads = 1;
