@@ -193,7 +193,6 @@ void ForRowBands(int h, unsigned threads, const Row& row) {
 }
 
 // The piece's colours and holes as the patch fill takes them.
-
 PatchFillArea ReadArea(const IDataVideo& picture, const PackedLayout& layout, const IDataVideo& mask,
                        const InpaintPlan& plan, int piece, unsigned threads) {
   const Box& roi = plan.Pieces()[size_t(piece)];

@@ -148,9 +148,10 @@ class Filler {
       }
     }
     if (!Step()) return false;
-    BlendIntoBorder(levels[0], threads_);
+    const HoleCells cells = FindHoleCells(levels[0], threads_);
+    BlendIntoBorder(levels[0], cells, threads_);
     if (!Step()) return false;
-    KnitSeams(levels[0], threads_);
+    KnitSeams(levels[0], cells, threads_);
     return Step();
   }
 

@@ -73,17 +73,6 @@ class Floats {
   size_t size_ = 0;
 };
 
-// The holes within the bounds (1 where a hole), a row of the bounds after the other.
-std::vector<uint8_t> HolesIn(const Level& level, const HoleBounds& b) {
-  const int bw = b.right - b.left + 1, bh = b.bottom - b.top + 1;
-  std::vector<uint8_t> holes(size_t(bw) * bh);
-  for (int y = 0; y < bh; ++y) {
-    const uint8_t* row = &level.hole[size_t(y + b.top) * level.w + b.left];
-    for (int x = 0; x < bw; ++x) holes[size_t(y) * bw + x] = row[x] ? 1 : 0;
-  }
-  return holes;
-}
-
 // Runs relax(band, phase) for every band and every phase in [0, phases) with the result of running
 // the phases one after the other over all bands, for a relaxation whose phase reads, beyond its own
 // band, only the other chessboard colour's cells of the bands next to it (the last phase's). Each
@@ -422,18 +411,34 @@ bool Known(const Level& level, long i, int d) {
 
 }  // namespace
 
-void BlendIntoBorder(Level& level, unsigned threads) {
+HoleCells FindHoleCells(const Level& level, unsigned threads) {
+  HoleCells cells;
+  cells.bounds = FindHoleBounds(level);
+  const HoleBounds& b = cells.bounds;
+  if (b.right < 0) return cells;
+  const int bw = b.right - b.left + 1, bh = b.bottom - b.top + 1;
+  if (size_t(bw) * bh < SETTLE_PARALLEL_CELLS) threads = 1;
+  cells.holes.resize(size_t(bw) * bh);
+  for (int y = 0; y < bh; ++y) {
+    const uint8_t* row = &level.hole[size_t(y + b.top) * level.w + b.left];
+    for (int x = 0; x < bw; ++x) cells.holes[size_t(y) * bw + x] = row[x] ? 1 : 0;
+  }
+  cells.holeRuns = RunsOf(cells.holes, bw, bh, threads);
+  cells.near = RunsOf(Grown(cells.holes, bw, bh, 1, threads), bw, bh, threads);
+  return cells;
+}
+
+void BlendIntoBorder(Level& level, const HoleCells& cells, unsigned threads) {
   const int w = level.w;
-  const HoleBounds bounds = FindHoleBounds(level);
+  const HoleBounds& bounds = cells.bounds;
   if (bounds.right < 0) return;
   const int left = bounds.left, top = bounds.top;
   Spread spread(bounds.right - left + 1, bounds.bottom - top + 1);
   const int bands = (spread.h + BAND - 1) / BAND;
   const unsigned bandThreads = size_t(spread.w) * spread.h < SETTLE_PARALLEL_CELLS ? 1 : threads;
-  // The holes' cells of the bounds, and those next to them: holes and their border.
-  const std::vector<uint8_t> holes = HolesIn(level, bounds);
-  const RowRuns holeRuns = RunsOf(holes, spread.w, spread.h, bandThreads);
-  const RowRuns near = RunsOf(Grown(holes, spread.w, spread.h, 1, bandThreads), spread.w, spread.h, bandThreads);
+  // The border: the known cells next to the holes.
+  const RowRuns& holeRuns = cells.holeRuns;
+  const RowRuns& near = cells.near;
   ParallelFor(bands, bandThreads, [&](int band) {
     for (int by = band * BAND; by < std::min(spread.h, (band + 1) * BAND); ++by) {
       for (const auto& [from, to] : near[size_t(by)]) {
@@ -454,7 +459,7 @@ void BlendIntoBorder(Level& level, unsigned threads) {
   });
   SkipRemnants(level, bounds, near, spread.v, spread.weight);
   const Floats local = TakeLocalDifferences(spread, near);
-  spread.Fill(holes, threads);
+  spread.Fill(cells.holes, threads);
   if (!local.empty()) FadeIn(holeRuns, near, local, spread, bandThreads);
   ParallelFor(bands, bandThreads, [&](int band) {
     for (int by = band * BAND; by < std::min(spread.h, (band + 1) * BAND); ++by) {
@@ -473,9 +478,9 @@ void BlendIntoBorder(Level& level, unsigned threads) {
   });
 }
 
-void KnitSeams(Level& level, unsigned threads) {
+void KnitSeams(Level& level, const HoleCells& cells, unsigned threads) {
   const int w = level.w;
-  const HoleBounds bounds = FindHoleBounds(level);
+  const HoleBounds& bounds = cells.bounds;
   if (bounds.right < 0) return;
   const int left = bounds.left, top = bounds.top, right = bounds.right, bottom = bounds.bottom;
   const int bw = right - left + 1, bh = bottom - top + 1;
@@ -491,10 +496,9 @@ void KnitSeams(Level& level, unsigned threads) {
   Floats f(size_t(bw) * bh * 3);
   const int bands = (bh + BAND - 1) / BAND;
   if (size_t(bw) * bh < SETTLE_PARALLEL_CELLS) threads = 1;
-  const std::vector<uint8_t> holes = HolesIn(level, bounds);
-  // The runs of hole pixels along each row, [from, to): the sweeps visit those alone.
-  const RowRuns runs = RunsOf(holes, bw, bh, threads);
-  const RowRuns near = RunsOf(Grown(holes, bw, bh, 1, threads), bw, bh, threads);
+  // The sweeps visit the hole pixels alone; their steps and values are read only next to them.
+  const RowRuns& runs = cells.holeRuns;
+  const RowRuns& near = cells.near;
   ParallelFor(bands, threads, [&](int band) {
     for (int by = band * BAND; by < std::min(bh, (band + 1) * BAND); ++by) {
       for (const auto& [from, to] : near[size_t(by)]) {
