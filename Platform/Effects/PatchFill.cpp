@@ -67,6 +67,11 @@ constexpr double COARSEST_THICKNESS = 2.0;
 // ...and the next level keeps at least this many patch sides on its shorter side.
 constexpr int MIN_PATCHES_PER_SIDE = 4;
 
+template <typename... Vectors>
+void FreeAll(Vectors&... vectors) {
+  (std::remove_reference_t<decltype(vectors)>().swap(vectors), ...);
+}
+
 class Filler {
  public:
   Filler(unsigned threads, uint64_t seed, const std::function<void(double)>& progress,
@@ -110,6 +115,7 @@ class Filler {
           InheritMatches(coarse, level, seed_ ^ (uint64_t(l) << 56), y0, y1);
         });
         ForBands(level, [&](int y0, int y1) { Vote(level, true, y0, y1); });
+        levels[l + 1] = Level();  // read no more
       }
       const int rounds = Rounds(l, levels.size());
       for (int round = 0; round < rounds; ++round) {
@@ -139,6 +145,9 @@ class Filler {
         // every patch alike would average the grain of fur, grass and gravel away. At full size
         // the last round copies instead: any mean of misaligned grain is smoother than the grain.
         if (l == 0 && round + 1 == rounds) {
+          // Only the copy, the blend and the knit follow: what the search alone needed goes first,
+          // as for a large hole it would sit beside their buffers and grids.
+          FreeAll(level.depth, level.trust, level.source, level.dist, level.grain, level.grainSum);
           level.copied.assign(level.px.size(), INT32_MIN);
           ForBands(level, [&](int y0, int y1) { CopyBest(level, y0, y1); });
         } else {
@@ -148,10 +157,12 @@ class Filler {
       }
     }
     if (!Step()) return false;
-    const HoleCells cells = FindHoleCells(levels[0], threads_);
-    BlendIntoBorder(levels[0], cells, threads_);
+    Level& full = levels[0];
+    const HoleCells cells = FindHoleCells(full, threads_);
+    BlendIntoBorder(full, cells, threads_);
     if (!Step()) return false;
-    KnitSeams(levels[0], cells, threads_);
+    if (!full.copied.empty()) FreeAll(full.target, full.match, full.weight);  // the blend's alone
+    KnitSeams(full, cells, threads_);
     return Step();
   }
 
