@@ -130,6 +130,20 @@ App::AlertBox* MakeQuestion(QWidget* parent, const QString& text) {
   return box;
 }
 
+// Whether the user lets the file at path, which exists, be replaced; No and Esc keep it.
+bool MayReplace(QWidget* parent, const QString& path) {
+  // The save panel's question, in its own context, where it is translated.
+  const QString text = QCoreApplication::translate("Zentor::Glimra::SaveFileDialog",
+                                                   "%1 already exists.\nDo you want to replace it?");
+  std::unique_ptr<App::AlertBox> box(MakeQuestion(parent, text.arg(QFileInfo(path).fileName())));
+  box->addButton(QCoreApplication::translate("Zentor::Glimra::MainWindow", "No"), QMessageBox::NoRole);
+  const QPushButton* yes =
+      box->addButton(QCoreApplication::translate("Zentor::Glimra::MainWindow", "Yes"), QMessageBox::NoRole);
+  AddEscapeButton(*box);
+  box->exec();
+  return box->clickedButton() == yes;
+}
+
 struct Failure {
   int level;
   std::string key;
@@ -634,10 +648,18 @@ void MainWindow::BrowseToSaveSelection() {
     QString selected = filter;
     const std::string key = Settings::Name(Settings::SAVE_MASK, Settings::PATH);
     const QString folder = QString::fromStdString(Store().GetString(key, image.absolutePath().toStdString()));
-    const QString proposal = folder + QDir::separator() + image.completeBaseName();
-    QString path = dialogs_->GetSaveFileName(this, tr("Save File"), proposal, filter, &selected, QFileDialog::Options());
-    if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + QString::fromStdString(ExtensionFormatHelper::SELECTION_EXTENTION);
+    QString proposal = folder + QDir::separator() + image.completeBaseName();
+    QString path;
+    // The dialog asks before replacing the name as typed; a file that only the added suffix names
+    // is asked about here, and No goes back to the dialog.
+    for (;;) {
+      path = dialogs_->GetSaveFileName(this, tr("Save File"), proposal, filter, &selected, QFileDialog::Options());
+      if (path.isEmpty()) return;
+      if (!QFileInfo(path).suffix().isEmpty()) break;
+      path += QLatin1Char('.') + QString::fromStdString(ExtensionFormatHelper::SELECTION_EXTENTION);
+      if (!QFileInfo::exists(path) || MayReplace(this, path)) break;
+      proposal = path;
+    }
     Store().SetString(key, QFileInfo(path).absolutePath().toStdString());
     controller->SaveSelection(path.toStdString());
   } catch (...) {

@@ -181,6 +181,26 @@ TEST_F(DocumentCommandsTest, SelectionFilesGetTheMaskSuffixAndRememberTheirFolde
   EXPECT_EQ(dialogs->requests[2].start, QString::fromStdString(folder.File("holiday")));
 }
 
+TEST_F(DocumentCommandsTest, ASelectionFileOnlyTheAddedSuffixNamesIsReplacedOnlyWhenTheUserSaysSo) {
+  TestSupport::TempFolder folder("glimra-selection");
+  TestSupport::WriteFile(folder.File("mask.pgm"), "kept");
+  OpenModified();
+  // No goes back to the dialog, which starts at the full name; Esc, then a cancel, write nothing.
+  dialogs->answers = {QString::fromStdString(folder.File("mask")), QString::fromStdString(folder.File("mask")),
+                      QString::fromStdString(folder.File("mask"))};
+  TestSupport::AnswerWith({"No", "Esc"});
+  EXPECT_CALL(*fake, SaveSelection(_)).Times(0);
+  window.BrowseToSaveSelection();
+  ASSERT_EQ(dialogs->requests.size(), 4u);
+  EXPECT_EQ(dialogs->requests[1].start, QString::fromStdString(folder.File("mask.pgm")));
+  testing::Mock::VerifyAndClearExpectations(fake.get());
+
+  dialogs->answers = {QString::fromStdString(folder.File("mask"))};
+  TestSupport::AnswerWith({"Yes"});
+  EXPECT_CALL(*fake, SaveSelection(folder.File("mask.pgm")));
+  window.BrowseToSaveSelection();
+}
+
 TEST_F(DocumentCommandsTest, OpenEmitsTheChosenFileAndTheOpenErrorEscapesTheName) {
   dialogs->answers = {QStringLiteral("/photos/a.png")};
   QSignalSpy opened(&window, &MainWindow::openFile);
