@@ -1,6 +1,7 @@
 #include "Platform/Effects/WorkerPool.h"
 
 #include <system_error>
+#include <utility>
 
 namespace Zentor {
 namespace Proc {
@@ -35,6 +36,7 @@ unsigned WorkerPool::Start(int tasks, void (*call)(const void*, int), const void
     tasks_ = tasks;
     generation = ++generation_;
     left_.store(tasks, std::memory_order_relaxed);
+    failed_.store(false, std::memory_order_relaxed);
     claim_.store(uint64_t(generation) << 32, std::memory_order_relaxed);
     running_ = true;
   }
@@ -48,7 +50,13 @@ void WorkerPool::Work(unsigned generation, void (*call)(const void*, int), const
     do {
       if (claim >> 32 != generation || int(uint32_t(claim)) >= tasks) return;
     } while (!claim_.compare_exchange_weak(claim, claim + 1, std::memory_order_relaxed));
-    call(task, int(uint32_t(claim)));
+    if (!failed_.load(std::memory_order_relaxed)) {
+      try {
+        call(task, int(uint32_t(claim)));
+      } catch (...) {
+        Fail();
+      }
+    }
     if (left_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       // Under the lock, so that the caller cannot miss the call between its look and its wait.
       { std::lock_guard<std::mutex> lock(mutex_); }
@@ -61,6 +69,13 @@ void WorkerPool::Finish() {
   std::unique_lock<std::mutex> lock(mutex_);
   done_.wait(lock, [this] { return left_.load(std::memory_order_acquire) == 0; });
   running_ = false;
+  if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+}
+
+void WorkerPool::Fail() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!error_) error_ = std::current_exception();
+  failed_.store(true, std::memory_order_relaxed);
 }
 
 void WorkerPool::Loop() {

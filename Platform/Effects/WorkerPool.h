@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -44,7 +45,8 @@ class WorkerPool {
 
   // Runs task(i) once for every i in [0, tasks), on the helpers and the calling thread, and
   // returns when all have run. Which thread runs which i is left to chance; a helper that wakes
-  // late is not waited for once the others have run all the tasks.
+  // late is not waited for once the others have run all the tasks. The first exception a task
+  // throws, on any thread, ends the run (tasks not yet started are skipped) and is thrown here.
   template <class Task>
   void Run(int tasks, const Task& task) {
     using Call = void (*)(const void*, int);
@@ -58,6 +60,7 @@ class WorkerPool {
   void Work(unsigned generation, void (*call)(const void*, int), const void* task, int tasks);
   void Finish();
   void Loop();
+  void Fail();
 
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -71,13 +74,16 @@ class WorkerPool {
   // of an earlier run takes none of this one's.
   std::atomic<uint64_t> claim_{0};
   std::atomic<int> left_{0};  // tasks of the run not finished yet
+  std::atomic<bool> failed_{false};  // a task of the run threw: the others are skipped
+  std::exception_ptr error_;          // the first it threw; under the mutex
   bool stop_ = false;
   bool running_ = false;
   static thread_local WorkerPool* current_;
 };
 
 // Runs task(i) for i in [0, tasks) on up to `threads` threads (the caller's among them): those of
-// the pool under way, else threads started for it.
+// the pool under way, else threads started for it. As with WorkerPool::Run, the first exception a
+// task throws skips the tasks not yet started and is thrown on the calling thread.
 template <class Task>
 void ParallelFor(int tasks, unsigned threads, const Task& task) {
   threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max(1, tasks)));
@@ -95,8 +101,16 @@ void ParallelFor(int tasks, unsigned threads, const Task& task) {
     return;
   }
   std::atomic<int> next{0};
+  std::mutex failed;
+  std::exception_ptr error;
   auto work = [&] {
-    for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < tasks;) task(i);
+    try {
+      for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < tasks;) task(i);
+    } catch (...) {
+      next = tasks;
+      const std::lock_guard<std::mutex> lock(failed);
+      if (!error) error = std::current_exception();
+    }
   };
   std::vector<std::thread> helpers;
   helpers.reserve(threads - 1);
@@ -107,6 +121,7 @@ void ParallelFor(int tasks, unsigned threads, const Task& task) {
   }
   work();
   for (std::thread& t : helpers) t.join();
+  if (error) std::rethrow_exception(error);
 }
 
 // Runs lane() on up to lanes - 1 threads of their own while the calling thread runs here(), then

@@ -2,12 +2,16 @@
 
 #include "Platform/Effects/InpaintPatchFill.h"
 #include "Platform/Effects/PatchFill.h"
+#include "Platform/Effects/WorkerPool.h"
 #include "Proc/Interfaces/IEffectInpaint.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <atomic>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <tuple>
 
 using namespace EffectsTest;
@@ -16,6 +20,8 @@ using Zentor::Proc::Effects::FindInpaintRegions;
 using Zentor::Proc::Effects::InpaintPlan;
 using Zentor::Proc::Effects::PatchFill;
 using Zentor::Proc::Effects::PatchFillArea;
+using Zentor::Proc::Effects::ParallelFor;
+using Zentor::Proc::Effects::WorkerPool;
 
 namespace {
 
@@ -629,4 +635,29 @@ TEST(InpaintPatchFill, ThinAndSpeckledHolesTakeTheColoursAroundThem) {
       }
     }
   }
+}
+
+// A task that throws, on whichever thread it runs (running out of memory in a large fill), ends the
+// run: the error reaches the caller, where the effect reports it, and the pool serves the next run.
+TEST(WorkerPool, ATaskThatThrowsEndsTheRunAndItsErrorReachesTheCaller) {
+  {
+    WorkerPool pool(4);
+    const WorkerPool::Active active(pool);
+    for (int run = 0; run < 20; ++run) {
+      EXPECT_THROW(ParallelFor(64, 4,
+                               [](int i) {
+                                 if (i % 7 == 3) throw std::bad_alloc();
+                               }),
+                   std::bad_alloc);
+    }
+    std::atomic<int> sum{0};
+    ParallelFor(100, 4, [&](int i) { sum += i; });
+    EXPECT_EQ(sum, 4950);
+  }
+  // Without a pool, on threads started for the run.
+  EXPECT_THROW(ParallelFor(64, 4,
+                           [](int i) {
+                             if (i % 7 == 3) throw std::runtime_error("lost");
+                           }),
+               std::runtime_error);
 }
