@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -18,9 +18,9 @@ using namespace EffectsTest;
 using Zentor::Proc::Effects::Box;
 using Zentor::Proc::Effects::FindInpaintRegions;
 using Zentor::Proc::Effects::InpaintPlan;
+using Zentor::Proc::Effects::ParallelFor;
 using Zentor::Proc::Effects::PatchFill;
 using Zentor::Proc::Effects::PatchFillArea;
-using Zentor::Proc::Effects::ParallelFor;
 using Zentor::Proc::Effects::WorkerPool;
 
 namespace {
