@@ -55,6 +55,8 @@ constexpr double SIDE_BY_SIDE_PIXELS = 1e6;
 constexpr double DEFAULT_LOOKUP = 15.0;
 constexpr int PROGRESS_MAXIMUM = 1000;
 constexpr unsigned MAX_THREADS = 16;
+// A piece's pixels are read and written back in tasks of this many rows.
+constexpr int AREA_ROWS = 64;
 
 Box Union(const Box& a, const Box& b) {
   if (a.Empty()) return b;
@@ -183,15 +185,6 @@ HoleTiles FindHoleTiles(const IDataVideo& mask, const Box& area) {
   return found;
 }
 
-// Runs row(y) for y in [0, h), in bands of rows on up to `threads` threads.
-template <class Row>
-void ForRowBands(int h, unsigned threads, const Row& row) {
-  constexpr int ROWS = 64;
-  ParallelFor((h + ROWS - 1) / ROWS, threads, [&](int band) {
-    for (int y = band * ROWS; y < std::min(h, (band + 1) * ROWS); ++y) row(y);
-  });
-}
-
 // The piece's colours and holes as the patch fill takes them.
 PatchFillArea ReadArea(const IDataVideo& picture, const PackedLayout& layout, const IDataVideo& mask,
                        const InpaintPlan& plan, int piece, unsigned threads) {
@@ -203,14 +196,16 @@ PatchFillArea ReadArea(const IDataVideo& picture, const PackedLayout& layout, co
   area.holes.resize(area.pixels.size());
   const Picture& pp = picture.GetPicture();
   const Picture& mp = mask.GetPicture();
-  ForRowBands(area.height, threads, [&](int y) {
-    const uint8_t* s = pp.data[0] + size_t(roi.top + y) * pp.linesize[0] + size_t(roi.left) * layout.bpp;
-    const uint8_t* m = mp.data[0] + size_t(roi.top + y) * mp.linesize[0] + roi.left;
-    uint32_t* p = &area.pixels[size_t(y) * area.width];
-    uint8_t* h = &area.holes[size_t(y) * area.width];
-    for (int x = 0; x < area.width; ++x, s += layout.bpp) {
-      p[x] = uint32_t(s[layout.r]) | uint32_t(s[layout.g]) << 8 | uint32_t(s[layout.b]) << 16;
-      h[x] = m[x] && plan.Owner(roi.left + x, roi.top + y) >= piece ? 1 : 0;
+  ForRowBands(area.height, AREA_ROWS, threads, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* s = pp.data[0] + size_t(roi.top + y) * pp.linesize[0] + size_t(roi.left) * layout.bpp;
+      const uint8_t* m = mp.data[0] + size_t(roi.top + y) * mp.linesize[0] + roi.left;
+      uint32_t* p = &area.pixels[size_t(y) * area.width];
+      uint8_t* h = &area.holes[size_t(y) * area.width];
+      for (int x = 0; x < area.width; ++x, s += layout.bpp) {
+        p[x] = uint32_t(s[layout.r]) | uint32_t(s[layout.g]) << 8 | uint32_t(s[layout.b]) << 16;
+        h[x] = m[x] && plan.Owner(roi.left + x, roi.top + y) >= piece ? 1 : 0;
+      }
     }
   });
   return area;
@@ -221,15 +216,17 @@ void StoreArea(const PatchFillArea& area, const InpaintPlan& plan, int piece, ID
                const PackedLayout& layout, unsigned threads) {
   const Box& roi = plan.Pieces()[size_t(piece)];
   Picture& tp = target.GetPicture();
-  ForRowBands(area.height, threads, [&](int y) {
-    uint8_t* t = tp.data[0] + size_t(roi.top + y) * tp.linesize[0] + size_t(roi.left) * layout.bpp;
-    const uint32_t* p = &area.pixels[size_t(y) * area.width];
-    const uint8_t* h = &area.holes[size_t(y) * area.width];
-    for (int x = 0; x < area.width; ++x, t += layout.bpp) {
-      if (!h[x] || plan.Owner(roi.left + x, roi.top + y) != piece) continue;
-      t[layout.r] = static_cast<uint8_t>(p[x]);
-      t[layout.g] = static_cast<uint8_t>(p[x] >> 8);
-      t[layout.b] = static_cast<uint8_t>(p[x] >> 16);
+  ForRowBands(area.height, AREA_ROWS, threads, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* t = tp.data[0] + size_t(roi.top + y) * tp.linesize[0] + size_t(roi.left) * layout.bpp;
+      const uint32_t* p = &area.pixels[size_t(y) * area.width];
+      const uint8_t* h = &area.holes[size_t(y) * area.width];
+      for (int x = 0; x < area.width; ++x, t += layout.bpp) {
+        if (!h[x] || plan.Owner(roi.left + x, roi.top + y) != piece) continue;
+        t[layout.r] = static_cast<uint8_t>(p[x]);
+        t[layout.g] = static_cast<uint8_t>(p[x] >> 8);
+        t[layout.b] = static_cast<uint8_t>(p[x] >> 16);
+      }
     }
   });
 }

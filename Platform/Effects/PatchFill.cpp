@@ -189,8 +189,7 @@ class Filler {
   // level, so that enough bands run at once for every thread.
   template <class Body>
   void ForBands(const Level& level, const Body& body) {
-    const int rows = std::clamp(level.h / 64, 4, BAND);
-    ParallelFor((level.h + rows - 1) / rows, threads_, [&](int band) { body(band * rows, std::min(level.h, (band + 1) * rows)); });
+    ForRowBands(level.h, std::clamp(level.h / 64, 4, BAND), threads_, body);
   }
 
   static void RandomMatches(Level& level, uint64_t seed, int y0, int y1) {

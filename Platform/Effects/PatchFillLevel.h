@@ -130,7 +130,7 @@ inline unsigned PoolThreads() {
 // not depend on the number of threads.
 template <class Body>
 void ForRows(int h, const Body& body) {
-  ParallelFor((h + BAND - 1) / BAND, PoolThreads(), [&](int band) { body(band * BAND, std::min(h, (band + 1) * BAND)); });
+  ForRowBands(h, BAND, PoolThreads(), body);
 }
 
 // Calls at(i, sum) for each centre i whose patch lies wholly in the w x h picture, with the sum of

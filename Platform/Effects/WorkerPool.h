@@ -124,6 +124,13 @@ void ParallelFor(int tasks, unsigned threads, const Task& task) {
   if (error) std::rethrow_exception(error);
 }
 
+// Runs body(y0, y1) over the rows [0, h) in bands of `rows` rows, with ParallelFor. The bands do not
+// depend on the number of threads.
+template <class Body>
+void ForRowBands(int h, int rows, unsigned threads, const Body& body) {
+  ParallelFor((h + rows - 1) / rows, threads, [&](int band) { body(band * rows, std::min(h, (band + 1) * rows)); });
+}
+
 // Runs lane() on up to lanes - 1 threads of their own while the calling thread runs here(), then
 // waits for them, calling poll() every few milliseconds until it returns true. On every way out,
 // an error among them, `stop` is set for the lanes still running before they are joined.
