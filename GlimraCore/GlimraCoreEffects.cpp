@@ -358,13 +358,16 @@ bool GlimraCore::ProcessTry(const Core::Property& settings) {
   try {
     if (replace) {
       undoStore->Set(info, workFrame, resultMask);
+    } else if (workFrame != current) {
+      // The run's own frame: nothing else holds it, so it is stored without a copy.
+      undoStore->AddWithoutCopy(info, workFrame, resultMask);
     } else {
       undoStore->Add(info, workFrame, resultMask);
     }
   } catch (...) {
-    // A failure after the step was stored (the swap of older steps) does not undo the commit. The
-    // store keeps its own copy of workFrame, so a stored step shows as a current picture other
-    // than the one the run started from.
+    // A failure after the step was stored (the swap of older steps) does not undo the commit. A
+    // stored step's picture is never the one the run started from: either the run's own frame or
+    // a copy.
     if (undoStore->GetVideo() == current) throw;
     finish();
     RaiseToCoreHandlers();

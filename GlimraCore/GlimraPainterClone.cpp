@@ -62,7 +62,12 @@ void GlimraPainterClone::Save() {
   if (!painted_ || committed_) return;
   const Proc::DataVideoPtr frame = GetVideo();
   const Core::Property info = GlimraCore::PrepareFrameInfo(settings_, undo_->GetSettings());
-  undo_->Add(info, frame, Proc::DataVideoPtr());
+  // The blend is a frame of its own, which nothing else holds: stored without a copy.
+  if (frame != CurrentVideo()) {
+    undo_->AddWithoutCopy(info, frame, Proc::DataVideoPtr());
+  } else {
+    undo_->Add(info, frame, Proc::DataVideoPtr());
+  }
   committed_ = true;
 }
 
