@@ -1,8 +1,12 @@
 #include "Platform/Effects/Geometry.h"
 
 #include "Platform/Effects/PlaneMats.h"
+#include "Platform/Effects/WorkerPool.h"
 
 #include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <thread>
 
 namespace Zentor {
 namespace Proc {
@@ -26,6 +30,30 @@ DataVideoPtr TransformPlanes(IDataVideo& source, uint32_t width, uint32_t height
   }
   return result;
 }
+
+// The part of the source plane that the target's rows [y0, y1) are made of.
+using SourcePart = cv::Mat (*)(const cv::Mat& from, int y0, int y1);
+
+// Runs op(part of from, rows of to) over bands of the target's rows on a few threads, when the
+// plane is large enough to pay for them.
+template <class Op>
+void InBands(const cv::Mat& from, cv::Mat& to, SourcePart part, const Op& op) {
+  constexpr int BAND_ROWS = 64;
+  constexpr uint64_t MIN_BYTES_PER_THREAD = 1 << 20;
+  const uint64_t bytes = uint64_t(to.total()) * to.elemSize();
+  const unsigned threads = static_cast<unsigned>(std::min<uint64_t>(
+      std::max(1u, std::thread::hardware_concurrency()), std::max<uint64_t>(1, bytes / MIN_BYTES_PER_THREAD)));
+  ForRowBands(to.rows, BAND_ROWS, threads, [&](int y0, int y1) {
+    cv::Mat target = to.rowRange(y0, y1);
+    op(part(from, y0, y1), target);
+    CV_Assert(target.data == to.ptr(y0));
+  });
+}
+
+cv::Mat SameRows(const cv::Mat& from, int y0, int y1) { return from.rowRange(y0, y1); }
+cv::Mat MirroredRows(const cv::Mat& from, int y0, int y1) { return from.rowRange(from.rows - y1, from.rows - y0); }
+cv::Mat SameColumns(const cv::Mat& from, int y0, int y1) { return from.colRange(y0, y1); }
+cv::Mat MirroredColumns(const cv::Mat& from, int y0, int y1) { return from.colRange(from.cols - y1, from.cols - y0); }
 
 }  // namespace
 
@@ -57,10 +85,10 @@ void Rotate::ProcessInternal(DataVideoPtr& frame) {
                                 : angle_ == 180 ? cv::ROTATE_180 : cv::ROTATE_90_COUNTERCLOCKWISE;
   const uint32_t w = quarter ? source.GetHeight() : source.GetWidth();
   const uint32_t h = quarter ? source.GetWidth() : source.GetHeight();
-  frame = TransformPlanes(source, w, h, "Rotation", [code](const cv::Mat& from, cv::Mat& to) {
-    cv::Mat target = to;
-    cv::rotate(from, target, code);
-    CV_Assert(target.data == to.data);
+  // A row of the result is a column of the source, or a row from the other end when turned half way.
+  const SourcePart part = angle_ == 90 ? &SameColumns : angle_ == 180 ? &MirroredRows : &MirroredColumns;
+  frame = TransformPlanes(source, w, h, "Rotation", [code, part](const cv::Mat& from, cv::Mat& to) {
+    InBands(from, to, part, [code](const cv::Mat& in, cv::Mat& out) { cv::rotate(in, out, code); });
   });
 }
 
@@ -79,8 +107,11 @@ void Flip::ProcessInternal(DataVideoPtr& frame) {
   if (!horizontal_ && !vertical_) return;
   // OpenCV: 1 mirrors around the vertical axis, 0 around the horizontal one, -1 both.
   const int code = horizontal_ && vertical_ ? -1 : horizontal_ ? 1 : 0;
+  const SourcePart part = vertical_ ? &MirroredRows : &SameRows;
   frame = TransformPlanes(source, source.GetWidth(), source.GetHeight(), "Flipping",
-                          [code](const cv::Mat& from, cv::Mat& to) { cv::flip(from, to, code); });
+                          [code, part](const cv::Mat& from, cv::Mat& to) {
+                            InBands(from, to, part, [code](const cv::Mat& in, cv::Mat& out) { cv::flip(in, out, code); });
+                          });
 }
 
 void Crop::ReadSettings(const Core::Property& settings) {

@@ -105,6 +105,42 @@ TEST(Rotate, ExifOrientationsComeOutUpright) {
   }
 }
 
+// A picture large enough to be turned in bands on several threads: every pixel lands where a
+// whole turn or mirror puts it, across the bands' edges too.
+TEST(Rotate, LargePicturesTurnAndMirrorWhole) {
+  const uint32_t w = 1201, h = 677;
+  const auto value = [](uint32_t x, uint32_t y, int b) { return static_cast<uint8_t>(x * 7 + y * 13 + b * 101 + (x ^ y) / 3); };
+  const DataVideoPtr source = MakeFrame(AV_PIX_FMT_RGB24, w, h, 3, value);
+  struct Case {
+    long long angle;
+    bool horizontal, vertical;
+    // Source pixel shown at (x, y) of the result.
+    std::function<std::pair<uint32_t, uint32_t>(uint32_t, uint32_t)> from;
+  };
+  const std::vector<Case> cases = {
+      {90, false, false, [&](uint32_t x, uint32_t y) { return std::make_pair(y, h - 1 - x); }},
+      {180, false, false, [&](uint32_t x, uint32_t y) { return std::make_pair(w - 1 - x, h - 1 - y); }},
+      {270, false, false, [&](uint32_t x, uint32_t y) { return std::make_pair(w - 1 - y, x); }},
+      {0, true, false, [&](uint32_t x, uint32_t y) { return std::make_pair(w - 1 - x, y); }},
+      {0, false, true, [&](uint32_t x, uint32_t y) { return std::make_pair(x, h - 1 - y); }},
+      {0, true, true, [&](uint32_t x, uint32_t y) { return std::make_pair(w - 1 - x, h - 1 - y); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("angle " + std::to_string(c.angle) + " h " + std::to_string(c.horizontal) + " v " +
+                 std::to_string(c.vertical));
+    DataVideoPtr frame = source;
+    if (c.angle) RotateBy(frame, c.angle);
+    if (c.horizontal || c.vertical) FlipBy(frame, c.horizontal, c.vertical);
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < frame->GetHeight(); ++y)
+      for (uint32_t x = 0; x < frame->GetWidth(); ++x) {
+        const auto at = c.from(x, y);
+        for (int b = 0; b < 3; ++b) wrong += Pixel(*frame, x, y, 3)[b] != value(at.first, at.second, b);
+      }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
 TEST(Crop, CutsTheRectangleAndRefusesOutside) {
   DataVideoPtr frame = MakeFrame(AV_PIX_FMT_BGRA, 10, 8, 4, Tag);
   OneInputEffectPtr crop = MakeOne(IEffectCrop::CLASS_ID);
