@@ -372,7 +372,15 @@ class ImageMetadataImpl : public RefCounted<IImageMetadata> {
  private:
   void WriteInto(const std::string& path, const Property& settings, const BlobPtr& thumbnail) const {
     Exiv2::Image::AutoPtr image;
-    const int type = Exiv2::ImageFactory::getType(path);
+    int type = Exiv2::ImageType::none;
+    try {
+      type = Exiv2::ImageFactory::getType(path);
+    } catch (const std::exception& e) {
+      // exiv2's probes read past the end of a file of a few bytes (a small PBM, PGM or PPM) and
+      // raise: such a file is of no type exiv2 writes, and the picture is saved without metadata.
+      VLOG(1) << "No metadata written into " << path << ": " << e.what();
+      return;
+    }
     if (!IsPictureType(type)) {
       VLOG(1) << "No metadata written into " << path << ": format not supported";
       return;

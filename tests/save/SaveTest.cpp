@@ -210,6 +210,27 @@ TEST_F(Saving, SliverPictureStillSaves) {
   EXPECT_EQ(thumbnail->GetHeight(), 2u);
 }
 
+// Files of a few bytes, which the metadata library cannot even probe for their type.
+TEST_F(Saving, TinyPictureSavesAsNetpbm) {
+  Engine engine(folder, RedPng(3, 1));
+  struct Format {
+    const char* codec;
+    const char* extension;
+  };
+  const Format formats[] = {{IFormatCodecVideo::CODEC_ID_PBM, "pbm"},
+                            {IFormatCodecVideo::CODEC_ID_PGM, "pgm"},
+                            {IFormatCodecVideo::CODEC_ID_PPM, "ppm"}};
+  for (const Format& format : formats) {
+    SCOPED_TRACE(format.extension);
+    const std::string path = folder.File(std::string("tiny.") + format.extension);
+    engine->Save(SaveSettings(path, format.codec, format.extension));
+    ASSERT_TRUE(engine.core.errors.empty());
+    const DataVideoPtr decoded = Decode(path);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->GetWidth(), 3u);
+  }
+}
+
 TEST_F(Saving, EachSaveCountsAndMarksThePictureSaved) {
   Engine engine(folder, RedPng());
   SetPicture(engine, FrameInfo(), Filled(AV_PIX_FMT_RGB24, 8, 8, {1, 2, 3}));
