@@ -185,6 +185,21 @@ bool IsLayoutTag(const std::string& key) {
 
 constexpr long MAX_VALUE_BYTES = 256 * 1024;
 
+// A JPEG segment holds 65533 bytes after its length; exiv2 puts the XMP namespace (29 bytes) before
+// the packet and a terminator after a comment, and refuses the whole write for a larger block.
+constexpr size_t MAX_JPEG_XMP_PACKET = 0xffff - 2 - 29;
+constexpr size_t MAX_JPEG_COMMENT = 0xffff - 3;
+
+// Whether exiv2's encoding of the XMP data (in its own format flags) fits one JPEG segment.
+bool FitsJpegSegment(const Exiv2::XmpData& xmp) {
+  if (xmp.empty()) return true;
+  std::string packet;
+  const int flags = Exiv2::XmpParser::useCompactFormat | Exiv2::XmpParser::omitAllFormatting;
+  // A packet that cannot be encoded is left to exiv2, which reports it.
+  if (Exiv2::XmpParser::encode(packet, xmp, flags) > 1) return true;
+  return packet.size() <= MAX_JPEG_XMP_PACKET;
+}
+
 // Tags the EXIF standard gives to compressed (JPEG) pictures only; TIFF readers refuse them.
 bool IsJpegOnlyTag(const std::string& key) {
   return key == "Exif.Photo.ComponentsConfiguration" || key == "Exif.Photo.CompressedBitsPerPixel" ||
@@ -474,10 +489,19 @@ class ImageMetadataImpl : public RefCounted<IImageMetadata> {
         auto it = xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
         if (it != xmp.end()) it->setValue(Core::GetValue<std::string>(replace[orientationKey]));
       }
+      // A packet too large for a JPEG would cost the picture all of its metadata, and the save.
+      if (type == Exiv2::ImageType::jpeg && !FitsJpegSegment(xmp)) {
+        LOG(WARNING) << "Not writing the XMP packet into " << path << ": too large for a JPEG segment";
+        xmp.clear();
+      }
       image->setXmpData(xmp);
     }
     if (commentOk) {
-      const std::string comment = Flag(settings, SAVE_COMMENT) ? TextChild(tree_, COMMENT) : std::string();
+      std::string comment = Flag(settings, SAVE_COMMENT) ? TextChild(tree_, COMMENT) : std::string();
+      if (type == Exiv2::ImageType::jpeg && comment.size() > MAX_JPEG_COMMENT) {
+        LOG(WARNING) << "Not writing the comment into " << path << ": too large for a JPEG segment";
+        comment.clear();
+      }
       if (comment.empty()) {
         image->clearComment();
       } else {

@@ -73,4 +73,35 @@ TEST(MetadataKept, ColourProfileAndCommentTextsSurviveOpenAndSave) {
   }
 }
 
+// An XMP packet or a comment larger than a JPEG segment (a picture edited elsewhere may carry its
+// whole history) is left out of a JPEG; the picture and its other metadata are still saved.
+TEST(MetadataKept, BlocksTooLargeForAJpegSegmentDoNotStopTheSave) {
+  TempFolder folder;
+  const std::string source = folder.File("source.png");
+  WriteImage(source, Filled(AV_PIX_FMT_RGB24, 40, 30, {90, 120, 200}), IFormatCodecVideo::CODEC_ID_PNG);
+  const std::string xmp =
+      "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:source>" +
+      std::string(70000, 'h') + "</dc:source></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+  for (const char* block : {IImageMetadata::XMP_PACKET, IImageMetadata::COMMENT}) {
+    SCOPED_TRACE(block);
+    Property tree(IImageMetadata::IMAGE_METADATA);
+    tree.SetChildT(block, block == IImageMetadata::XMP_PACKET ? xmp : std::string(70000, 'c'));
+    tree.SetChild(IImageMetadata::EXIF).AppendChild(ExifText("Exif.Photo.UserComment", "charset=Ascii A note"));
+    Property settings(IImageMetadata::SAVE_SETTINGS);
+    settings.SetChildT(IFormatFile::TAG_FILENAME, source);
+    Zentor::Proc::ImageMetadata::Create(tree)->Write(settings, nullptr);
+
+    Engine engine(folder, source);
+    const std::string path = folder.File("large.jpg");
+    engine->Save(SaveSettings(path, IFormatCodecVideo::CODEC_ID_MJPEG, "jpg"));
+    ASSERT_TRUE(engine.core.errors.empty());
+    ASSERT_TRUE(Decode(path));
+    const Property saved = Zentor::Proc::ImageMetadata::Create(path, nullptr)->GetMetadata();
+    EXPECT_FALSE(saved.ChildExists(block));
+    EXPECT_EQ(TextOf(saved, "Exif.Photo.UserComment"), "charset=Ascii A note");
+  }
+}
+
 }  // namespace
