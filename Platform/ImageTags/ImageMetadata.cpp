@@ -189,6 +189,8 @@ constexpr long MAX_VALUE_BYTES = 256 * 1024;
 // the packet and a terminator after a comment, and refuses the whole write for a larger block.
 constexpr size_t MAX_JPEG_XMP_PACKET = 0xffff - 2 - 29;
 constexpr size_t MAX_JPEG_COMMENT = 0xffff - 3;
+// exiv2 puts the "Exif" header (6 bytes) before the block.
+constexpr size_t MAX_JPEG_EXIF = 0xffff - 2 - 6;
 
 // Whether exiv2's encoding of the XMP data (in its own format flags) fits one JPEG segment.
 bool FitsJpegSegment(const Exiv2::XmpData& xmp) {
@@ -198,6 +200,25 @@ bool FitsJpegSegment(const Exiv2::XmpData& xmp) {
   // A packet that cannot be encoded is left to exiv2, which reports it.
   if (Exiv2::XmpParser::encode(packet, xmp, flags) > 1) return true;
   return packet.size() <= MAX_JPEG_XMP_PACKET;
+}
+
+// Leaves out the largest values until exiv2's encoding of the block fits one JPEG segment (its own
+// trimming only drops previews and maker notes). Each round drops at least as many bytes as are
+// too many, so a block of many small values takes few rounds.
+void FitJpegSegment(Exiv2::ExifData& exif, const std::string& path) {
+  const auto bySize = [](const Exiv2::Exifdatum& a, const Exiv2::Exifdatum& b) { return a.size() < b.size(); };
+  while (!exif.empty()) {
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+    if (blob.size() <= MAX_JPEG_EXIF) return;
+    size_t dropped = 0;
+    while (!exif.empty() && dropped < blob.size() - MAX_JPEG_EXIF) {
+      const auto largest = std::max_element(exif.begin(), exif.end(), bySize);
+      LOG(WARNING) << "Not writing " << largest->key() << " into " << path << ": EXIF too large for a JPEG";
+      dropped += static_cast<size_t>(largest->size()) + 12;  // the value and its directory entry
+      exif.erase(largest);
+    }
+  }
 }
 
 // Tags the EXIF standard gives to compressed (JPEG) pictures only; TIFF readers refuse them.
@@ -467,6 +488,8 @@ class ImageMetadataImpl : public RefCounted<IImageMetadata> {
         if (!exif.empty()) pngChunks += PngExifChunk(exif);
         image->clearExifData();
       } else {
+        // A block too large for a JPEG would cost the picture all of its metadata, and the save.
+        if (type == Exiv2::ImageType::jpeg) FitJpegSegment(exif, path);
         image->setExifData(exif);
       }
     }

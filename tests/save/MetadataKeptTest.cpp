@@ -104,4 +104,40 @@ TEST(MetadataKept, BlocksTooLargeForAJpegSegmentDoNotStopTheSave) {
   }
 }
 
+// An EXIF block larger than a JPEG segment (it fits a PNG or a TIFF) loses its largest values in a
+// JPEG; the picture and the other values are saved.
+TEST(MetadataKept, ExifTooLargeForAJpegSegmentLosesItsLargestValues) {
+  TempFolder folder;
+  const std::string source = folder.File("source.png");
+  WriteImage(source, Filled(AV_PIX_FMT_RGB24, 40, 30, {90, 120, 200}), IFormatCodecVideo::CODEC_ID_PNG);
+  Property tree(IImageMetadata::IMAGE_METADATA);
+  Property& exif = tree.SetChild(IImageMetadata::EXIF);
+  for (const char* key : {"Exif.Image.ImageDescription", "Exif.Image.Make", "Exif.Image.Model", "Exif.Image.Software",
+                          "Exif.Image.Artist", "Exif.Image.Copyright", "Exif.Image.DocumentName", "Exif.Image.PageName",
+                          "Exif.Image.HostComputer", "Exif.Photo.ImageUniqueID", "Exif.Photo.CameraOwnerName",
+                          "Exif.Photo.BodySerialNumber", "Exif.Photo.LensMake", "Exif.Photo.LensModel",
+                          "Exif.Photo.LensSerialNumber", "Exif.Image.TargetPrinter", "Exif.Image.InkNames",
+                          "Exif.Image.ImageHistory", "Exif.Photo.SpectralSensitivity", "Exif.Image.ImageID"}) {
+    Property entry(key);
+    entry.SetChildT(IImageMetadata::TEXT_VALUE, std::string(3900, 'a'));
+    entry.SetChildT(IImageMetadata::TYPE_ID, 2LL);  // text
+    exif.AppendChild(std::move(entry));
+  }
+  exif.AppendChild(ExifText("Exif.Photo.UserComment", "charset=Ascii A note"));
+  Property settings(IImageMetadata::SAVE_SETTINGS);
+  settings.SetChildT(IFormatFile::TAG_FILENAME, source);
+  Zentor::Proc::ImageMetadata::Create(tree)->Write(settings, nullptr);
+
+  Engine engine(folder, source);
+  const std::string path = folder.File("large.jpg");
+  engine->Save(SaveSettings(path, IFormatCodecVideo::CODEC_ID_MJPEG, "jpg"));
+  ASSERT_TRUE(engine.core.errors.empty());
+  ASSERT_TRUE(Decode(path));
+  const Property saved = Zentor::Proc::ImageMetadata::Create(path, nullptr)->GetMetadata();
+  EXPECT_EQ(TextOf(saved, "Exif.Photo.UserComment"), "charset=Ascii A note");
+  size_t large = 0;
+  for (const Property& entry : exif) large += TextOf(saved, entry.GetName()).size() == 3900;
+  EXPECT_GT(large, 10u);
+}
+
 }  // namespace
