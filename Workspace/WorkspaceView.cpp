@@ -204,7 +204,10 @@ void WorkspaceView::keyPressEvent(QKeyEvent* event) {
   try {
     if (dragMode() == QGraphicsView::NoDrag) {
       if (drawingTool && drawingTool->keyPressEvent(event)) return;
-      if (dragEnabled && event->key() == Qt::Key_Space && !event->isAutoRepeat()) emit activateDragMode(true);
+      // Not during a stroke: its release would come to the hand tool, and the drawer would never
+      // end the stroke.
+      if (dragEnabled && event->key() == Qt::Key_Space && !event->isAutoRepeat() && heldButtons == Qt::NoButton)
+        emit activateDragMode(true);
     }
     QGraphicsView::keyPressEvent(event);
   } catch (...) {
@@ -230,6 +233,7 @@ bool WorkspaceView::ToolTakes(bool (IDrawingTool::*handler)(QMouseEvent*), QMous
 }
 
 void WorkspaceView::mousePressEvent(QMouseEvent* event) {
+  heldButtons = event->buttons();
   try {
     if (dragMode() == QGraphicsView::NoDrag && event->button() == Qt::RightButton && dragEnabled) {
       // The answer to activateDragMode switches the hand tool on; Qt starts its drag on the left button.
@@ -246,6 +250,7 @@ void WorkspaceView::mousePressEvent(QMouseEvent* event) {
 }
 
 void WorkspaceView::mouseMoveEvent(QMouseEvent* event) {
+  heldButtons = event->buttons();
   try {
     if (ToolTakes(&IDrawingTool::mouseMoveEvent, event)) return;
     QGraphicsView::mouseMoveEvent(event);
@@ -255,6 +260,7 @@ void WorkspaceView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void WorkspaceView::mouseReleaseEvent(QMouseEvent* event) {
+  heldButtons = event->buttons();
   try {
     if (rightButtonDrag) {
       // Leaving the hand tool ends Qt's drag as well.
@@ -270,6 +276,7 @@ void WorkspaceView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void WorkspaceView::mouseDoubleClickEvent(QMouseEvent* event) {
+  heldButtons = event->buttons();
   try {
     if (ToolTakes(&IDrawingTool::mouseDoubleClickEvent, event)) return;
     QGraphicsView::mouseDoubleClickEvent(event);

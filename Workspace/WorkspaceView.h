@@ -85,6 +85,8 @@ class WorkspaceView : public QGraphicsView, public IScalableView, public virtual
 
   bool dragEnabled = false;
   bool rightButtonDrag = false;
+  // The buttons held on the viewport after its last mouse event; any means a stroke is under way.
+  Qt::MouseButtons heldButtons;
   double scaleStep = 0.0;
   double lowerLimit = 100.0;
   double upperLimit = 100.0;

@@ -275,6 +275,35 @@ TEST_F(WorkspaceViewTest, SpaceAndTheRightButtonPanOnlyWhileThePictureOverflows)
   EXPECT_EQ(tool->presses.size(), 1u);
 }
 
+// Space in the middle of a stroke leaves the hand tool off, or the release would never end it.
+TEST_F(WorkspaceViewTest, SpaceDuringAStrokeLetsTheStrokeEnd) {
+  GlimraCorePtr engine(new TestSupport::NiceFakeEngine);
+  auto& fake = static_cast<TestSupport::NiceFakeEngine&>(*engine);
+  ON_CALL(fake, GetVideo()).WillByDefault(Return(Zentor::Proc::DataVideoFF::Create(AV_PIX_FMT_BGR0, 2000, 1000)));
+  WorkspaceScene scene(fake);
+  Show(scene, QSize(300, 200));
+  AnswerDragRequests();
+  PaintTools paintTools(fake);
+  view.SetUniversalDrawingTool(
+      boost::shared_ptr<IDrawingTool>(new UniversalDrawingTool(view, paintTools, view.GetToolTipEngine())));
+  QWidget* viewport = view.viewport();
+  {
+    InSequence order;
+    EXPECT_CALL(fake, PaintStart(_, _));
+    EXPECT_CALL(fake, Paint(_, _));
+    EXPECT_CALL(fake, PaintStop(_, _));
+  }
+  QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(50, 50));
+  QTest::mouseMove(viewport, QPoint(80, 60));
+  QTest::keyPress(&view, Qt::Key_Space);
+  EXPECT_EQ(view.dragMode(), QGraphicsView::NoDrag);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(80, 60));
+  QTest::keyRelease(&view, Qt::Key_Space);
+
+  QTest::keyPress(&view, Qt::Key_Space);
+  EXPECT_EQ(view.dragMode(), QGraphicsView::ScrollHandDrag);
+}
+
 TEST_F(WorkspaceViewTest, EscCancelsTheToolsDrawing) {
   QGraphicsScene scene(0, 0, 200, 100);
   Show(scene, QSize(300, 200));
