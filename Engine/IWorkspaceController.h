@@ -39,7 +39,8 @@ class IWorkspaceController : public virtual IRefCountable {
   virtual void SetProgressController(const Core::ProgressControllerPtr& controller) = 0;
   virtual void LoadSelection(const std::string& path) = 0;
   virtual void SaveSelection(const std::string& path) const = 0;
-  // The picture to print, owning its pixels; null when the engine shows nothing.
+  // The picture to print, without the selection's tint, owning its pixels; null when the engine
+  // shows nothing.
   virtual QImage GetFrame() const = 0;
   virtual Core::Property GetFrameInfo() const = 0;
   // The whole scene at its own size.

@@ -321,8 +321,9 @@ void WorkspaceController::LoadSelection(const std::string& path) { engine_->Load
 void WorkspaceController::SaveSelection(const std::string& path) const { engine_->SaveMask(path); }
 
 QImage WorkspaceController::GetFrame() const {
-  // The engine's frame may go as soon as this returns, so the image gets pixels of its own.
-  const Proc::DataVideoPtr frame = engine_->GetVideo();
+  // The picture without the selection's tint, which only the screen shows. The engine's frame
+  // may go as soon as this returns, so the image gets pixels of its own.
+  const Proc::DataVideoPtr frame = engine_->GetVideoParts().picture;
   return ColorspaceConverter::FrameToImage(frame).copy();
 }
 

@@ -130,6 +130,20 @@ TEST_F(RealEngineTest, AnInpaintedSelectionSavedAsPngReopensWithTheSamePixels) {
   EXPECT_EQ(Rgb(QImage(QString::fromStdString(saved))), inpainted);
 }
 
+// What is printed is the picture: the selection's tint is for the screen only.
+TEST_F(RealEngineTest, ThePrintedPictureCarriesNoSelectionTint) {
+  WorkspaceControllerPtr controller = Open(WritePhoto(folder.Folder()));
+  const QImage unselected = Rgb(controller->GetFrame());
+  controller->GetPaintTools()->BrushModeOn(30);
+  QWidget* viewport = window.findChild<WorkspaceView*>()->viewport();
+  const QPoint centre = viewport->rect().center();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
+  QTest::mouseMove(viewport, centre + QPoint(20, 0));
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre + QPoint(20, 0));
+  ASSERT_TRUE(TestSupport::WaitFor([this] { return Action("actionStart_Erasing")->isEnabled(); }));
+  EXPECT_EQ(Rgb(controller->GetFrame()), unselected);
+}
+
 TEST_F(RealEngineTest, SavingOverTheOriginalKeepsItsExif) {
   const std::string photo = WritePhoto(folder.Folder());
   Open(photo);
