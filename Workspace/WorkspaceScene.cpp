@@ -45,9 +45,11 @@ bool WorkspaceScene::IsDragModeActivated() const {
                      [](const QGraphicsView* view) { return view->dragMode() != QGraphicsView::NoDrag; });
 }
 
+// A stroke runs from the first button pressed to the last one released: a second button pressed
+// on the way would start it again, which drops what it had painted.
 void WorkspaceScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
   try {
-    if (!IsDragModeActivated()) {
+    if (!IsDragModeActivated() && event->buttons() == event->button()) {
       const QPointF at = event->scenePos();
       ApplyPatch(drawer_.PaintStart(ToDrawerCoordinate(at.x()), ToDrawerCoordinate(at.y())));
     }
@@ -73,7 +75,7 @@ void WorkspaceScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
 
 void WorkspaceScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
   try {
-    if (!IsDragModeActivated()) {
+    if (!IsDragModeActivated() && event->buttons() == Qt::NoButton) {
       const QPointF at = event->scenePos();
       drawer_.PaintStop(ToDrawerCoordinate(at.x()), ToDrawerCoordinate(at.y()));
     }

@@ -94,6 +94,22 @@ TEST_F(WorkspaceSceneTest, NothingPaintedForMadeUpMovesSecondClickOfADoubleClick
   QTest::mouseRelease(view_.viewport(), Qt::LeftButton, {}, QPoint(20, 20));
 }
 
+TEST_F(WorkspaceSceneTest, ASecondButtonDuringAStrokeNeitherRestartsNorEndsIt) {
+  {
+    testing::InSequence order;
+    EXPECT_CALL(fake_, PaintStart(10u, 20u));
+    EXPECT_CALL(fake_, Paint(30u, 40u));
+    EXPECT_CALL(fake_, Paint(50u, 40u));
+    EXPECT_CALL(fake_, PaintStop(60u, 40u));
+  }
+  QTest::mousePress(view_.viewport(), Qt::LeftButton, {}, QPoint(10, 20));
+  QTest::mouseMove(view_.viewport(), QPoint(30, 40));
+  QTest::mousePress(view_.viewport(), Qt::RightButton, {}, QPoint(30, 40));
+  QTest::mouseRelease(view_.viewport(), Qt::RightButton, {}, QPoint(30, 40));
+  QTest::mouseMove(view_.viewport(), QPoint(50, 40));
+  QTest::mouseRelease(view_.viewport(), Qt::LeftButton, {}, QPoint(60, 40));
+}
+
 TEST_F(WorkspaceSceneTest, NegativePositionsWrapAndAThrowingDrawerGoesToTheErrorPath) {
   EXPECT_EQ(ToDrawerCoordinate(3.9), 3u);
   EXPECT_EQ(ToDrawerCoordinate(-0.5), 0u);
