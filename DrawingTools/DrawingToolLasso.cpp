@@ -34,7 +34,10 @@ void DrawingToolLasso::cancelDrawing() {
   FinishLasso(points.first() + DIFF_POINT);
 }
 
+// An outline runs from the first button pressed to the last one released: a second button pressed
+// on the way would start it again, and the engine would drop what it had drawn.
 bool DrawingToolLasso::mousePressEvent(QMouseEvent* event) {
+  if (!points.isEmpty() && event->buttons() != event->button()) return true;
   const QPointF p = ScenePosition(event);
   drawer.PaintStart(ToDrawerCoordinate(p.x()), ToDrawerCoordinate(p.y()));
   points.append(p);
@@ -53,7 +56,7 @@ bool DrawingToolLasso::mouseMoveEvent(QMouseEvent* event) {
 }
 
 bool DrawingToolLasso::mouseReleaseEvent(QMouseEvent* event) {
-  if (points.isEmpty()) return true;
+  if (points.isEmpty() || event->buttons() != Qt::NoButton) return true;
   const QPointF p = ScenePosition(event);
   drawer.Paint(ToDrawerCoordinate(p.x()), ToDrawerCoordinate(p.y()));
   // Stopping on the first point hands the engine a closed outline.

@@ -18,6 +18,19 @@ TEST_F(OutlineToolsTest, ALassoClickIsAClosedOnePointStroke) {
   EXPECT_EQ(calls, (std::vector<std::string>{Call("start", p), Call("paint", p), Call("stop", p)}));
 }
 
+TEST_F(OutlineToolsTest, ASecondButtonDuringALassoNeitherRestartsNorEndsIt) {
+  paintTools.LassoModeOn();
+  const QPoint a(40, 30), b(80, 30), c(80, 70);
+  QTest::mousePress(Viewport(), Qt::LeftButton, {}, a);
+  QTest::mouseMove(Viewport(), b);
+  QTest::mousePress(Viewport(), Qt::RightButton, {}, b);
+  QTest::mouseRelease(Viewport(), Qt::RightButton, {}, b);
+  QTest::mouseMove(Viewport(), c);
+  QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, c);
+  EXPECT_EQ(calls, (std::vector<std::string>{Call("start", a), Call("paint", b), Call("paint", c), Call("paint", c),
+                                              Call("stop", a)}));
+}
+
 TEST_F(OutlineToolsTest, PolygonClosesWithinTheClosingDistanceInViewPixelsFromThreeVertices) {
   paintTools.PolygonModeOn();
   const QPoint a(50, 50), b(150, 50), c(150, 150);
