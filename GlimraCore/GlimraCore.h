@@ -28,6 +28,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -186,6 +187,12 @@ class GLIMRA_CORE_API GlimraCore : public virtual IGlimraCore,
   Core::Property LoadPrepare(Proc::DataVideoPtr& frame, const std::string& path, const Conf::FormatCodecVideoPtr& codec,
                              const Proc::ImageMetadataPtr& metadata) const;
 
+  // A command that changes the picture or the selection first ends the stroke under way as its
+  // release would: what was painted counts, and the release that follows finds no stroke.
+  void EndOpenStroke();
+  // Runs lastPoint, commits the stroke and sends the tool's first-use event; failures go to the
+  // core handlers, and the painter is deleted in any case.
+  void CommitStroke(const std::function<void()>& lastPoint);
   // SetMask without the catch-all; copy: the store gets a copy, the caller keeps its frame.
   void SetMaskImpl(Proc::DataVideoPtr& mask, bool copy);
   // The frame converted to the output colour space (null stays null).

@@ -127,6 +127,7 @@ void GlimraCore::ApplyEffect(const Core::Property& settings, bool wait) {
     LOG(INFO) << "Effect request ignored: another effect is running";
     return;
   }
+  EndOpenStroke();
   undoStore->CheckForSize();
   if (Core::IsEmptyProperty(settings)) {
     DataVideoPtr source = undoStore->GetSourceVideo();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace Zentor {
 namespace Glimra {
@@ -65,8 +66,17 @@ GlimraCore::PaintPatch GlimraCore::Paint(VSize x, VSize y) {
 
 void GlimraCore::PaintStop(VSize x, VSize y) {
   if (!painter || RefusedDuringRun("PaintStop")) return;
+  CommitStroke([this, x, y] { painter->Paint(x, y); });
+}
+
+void GlimraCore::EndOpenStroke() {
+  if (!painter || IsRunUnderWay()) return;
+  CommitStroke([] {});
+}
+
+void GlimraCore::CommitStroke(const std::function<void()>& lastPoint) {
   try {
-    painter->Paint(x, y);
+    lastPoint();
     painter->Save();
     const std::string type = Core::GetValue<std::string>(paintSettings[IGlimraDrawer::TAG_PAINT_TYPE]);
     if (std::find(reportedPaintTypes.begin(), reportedPaintTypes.end(), type) == reportedPaintTypes.end()) {
@@ -85,6 +95,7 @@ bool GlimraCore::HasPaintedArea() const { return undoStore->GetMaskPixelCount() 
 
 void GlimraCore::PaintReset() {
   ThrowIfRunUnderWay("PaintReset");
+  EndOpenStroke();
   undoStore->ResetMask();
 }
 
@@ -99,6 +110,7 @@ void GlimraCore::SetMask(DataVideoPtr& mask) {
 
 void GlimraCore::SetMaskImpl(DataVideoPtr& mask, bool copy) {
   if (!mask) ZENTOR_THROW_DESC(IncorrectSizeSelectionException, "No selection was given.");
+  EndOpenStroke();
   if (!maskConverter) {
     Proc::OneInputEffectPtr converter = Core::CoreManager::Instance().GetEffectFactory()->CreateOneInputVideo(
         Proc::IColorSpaceConverter::CLASS_ID, Proc::ImplNames::DEFAULT);
@@ -115,6 +127,7 @@ void GlimraCore::SetMaskImpl(DataVideoPtr& mask, bool copy) {
 
 void GlimraCore::ResizePaintedArea(int direction) {
   if (RefusedDuringRun("ResizePaintedArea")) return;
+  EndOpenStroke();
   try {
     // A handle of its own: the effect puts its result there, the stored mask stays as it is.
     DataVideoPtr mask = undoStore->GetMask();

@@ -144,7 +144,6 @@ TEST(RunSafety, EditsAreRefusedWhileARunIsUnderWay) {
   f.engine->SaveMask(maskFile);
   f.engine->SetBrush(BrushSettings(5));
   f.engine->PaintInit(PaintSettings(G::IGlimraDrawer::SEL_BRUSH));
-  f.engine->PaintStart(10, 10);
   Property save = f.engine->GetDefaultSaveSettings();
   save.SetChildT(Zentor::Conf::IFormatFile::TAG_FILENAME, f.folder.File("saved.png"));
   const Property defaults = f.engine->GetDefaultSaveSettings();
@@ -168,10 +167,9 @@ TEST(RunSafety, EditsAreRefusedWhileARunIsUnderWay) {
     f.engine->ResizePaintedArea(1);
     f.engine->Save(save);
     f.engine->SaveMask(f.folder.File("other.pgm"));
-    f.engine->PaintStop(20, 20);
     int refusals = 0;
     for (const auto& line : log.Lines()) refusals += line.second.find("an effect is running") != std::string::npos;
-    EXPECT_EQ(9, refusals);
+    EXPECT_EQ(8, refusals);
   }
   const auto refusedWithText = [](const std::function<void()>& call) {
     try {
@@ -182,7 +180,6 @@ TEST(RunSafety, EditsAreRefusedWhileARunIsUnderWay) {
     }
     return false;
   };
-  EXPECT_TRUE(refusedWithText([&f] { f.engine->Paint(30, 30); }));
   EXPECT_TRUE(refusedWithText([&f] { f.engine->PaintStart(30, 30); }));
   EXPECT_TRUE(refusedWithText([&f] { f.engine->PaintReset(); }));
   EXPECT_TRUE(refusedWithText([&f] { f.engine->SaveSession(); }));
@@ -205,6 +202,28 @@ TEST(RunSafety, EditsAreRefusedWhileARunIsUnderWay) {
   EXPECT_EQ(2u, f.Steps());
   f.engine->Undo();
   EXPECT_EQ(0u, f.Store().GetIndex());
+  EXPECT_TRUE(f.errors.Get().empty());
+}
+
+// Erasing asked for during a stroke ends the stroke first, as its release would: the erase takes
+// what was painted along, and neither the rest of the drag nor its release finds a stroke.
+TEST(RunSafety, AnEraseDuringAStrokeErasesTheStrokeToo) {
+  Fixture f;
+  DataVideoPtr mask = MaskFrame(100, 100, 40, 40, 12, 12);
+  f.engine->SetMask(mask);
+  f.engine->SetBrush(BrushSettings(5));
+  f.engine->PaintInit(PaintSettings(G::IGlimraDrawer::SEL_BRUSH));
+  f.engine->PaintStart(10, 10);
+  f.engine->Paint(20, 10);
+  f.engine->ApplyEffect(Preset(IEffectInpaint::CLASS_ID), false);
+  ASSERT_EQ(2, f.controller->WaitForOutcome());
+  EXPECT_FALSE(f.engine->Paint(25, 10).frame);
+  f.engine->PaintStop(25, 10);
+  EXPECT_EQ(2u, f.Steps());
+  EXPECT_FALSE(f.engine->HasPaintedArea());
+  // The selection that was erased held the stroke.
+  f.engine->Undo();
+  EXPECT_GT(f.Store().GetMaskPixelCount(), 12u * 12u);
   EXPECT_TRUE(f.errors.Get().empty());
 }
 
