@@ -244,6 +244,7 @@ void GlimraCore::ThrowIfRunUnderWay(const char* operation) const {
 
 void GlimraCore::Undo() {
   if (RefusedDuringRun("Undo")) return;
+  EndOpenStroke();
   try {
     undoStore->Undo();
   } catch (...) {
@@ -253,6 +254,7 @@ void GlimraCore::Undo() {
 
 void GlimraCore::Redo() {
   if (RefusedDuringRun("Redo")) return;
+  EndOpenStroke();
   try {
     undoStore->Redo();
   } catch (...) {
@@ -262,6 +264,7 @@ void GlimraCore::Redo() {
 
 void GlimraCore::Reset() {
   if (RefusedDuringRun("Reset")) return;
+  EndOpenStroke();
   try {
     undoStore->Reset();
   } catch (...) {

@@ -72,6 +72,25 @@ TEST(EnginePaint, SelectionStrokesReportEachToolOnce) {
   EXPECT_TRUE(f.engine->HasPaintedArea());
 }
 
+// Undo during a stroke ends the stroke first, as its release would, and so takes back that stroke:
+// the rotated picture it was painted on stays, and the release finds nothing to commit.
+TEST(EnginePaint, UndoDuringAStrokeTakesBackThatStroke) {
+  Fixture f(std::string(), 48, 40);
+  f.engine->ApplyEffect(RotatePreset(90), true);
+  ASSERT_EQ(40u, f.Store().GetVideo()->GetWidth());
+  f.engine->SetBrush(BrushSettings(5));
+  f.engine->PaintInit(PaintSettings(G::IGlimraDrawer::SEL_BRUSH));
+  f.engine->PaintStart(10, 10);
+  f.engine->Paint(20, 10);
+  f.engine->Undo();
+  f.engine->PaintStop(25, 10);
+  EXPECT_TRUE(f.errors.Get().empty());
+  EXPECT_EQ(40u, f.Store().GetVideo()->GetWidth());
+  EXPECT_FALSE(f.engine->HasPaintedArea());
+  f.engine->Redo();
+  EXPECT_TRUE(f.engine->HasPaintedArea());
+}
+
 TEST(EnginePaint, RefusedBrushKeepsThePreviousOne) {
   Fixture f;
   f.engine->SetBrush(BrushSettings(5));
