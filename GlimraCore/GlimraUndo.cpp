@@ -133,19 +133,25 @@ bool GlimraUndo::IsRedoEnabled() const {
   return IsRedoEnabledImpl() || (mask && mask->IsRedoEnabledImpl());
 }
 
+void GlimraUndo::ReadBack(const UndoItem& step) const {
+  step.GetFrame();
+  if (step.lower) step.lower->GetMask();
+}
+
 void GlimraUndo::Undo() {
   ChangeLock change(changeMutex_);
+  if (!HasCurrent()) return;
+  MaskUndo* mask = CurrentMask();
+  const bool maskStep = mask && mask->IsUndoEnabledImpl();
+  if (!maskStep && !IsUndoEnabledImpl()) return;
+  if (!maskStep) ReadBack(steps[index - 1]);
   {
     WriteLock lock(stateMutex_);
-    if (!HasCurrent()) return;
-    MaskUndo* mask = CurrentMask();
-    if (mask && mask->IsUndoEnabledImpl()) {
+    if (maskStep) {
       mask->UndoImpl();
-    } else if (IsUndoEnabledImpl()) {
+    } else {
       --index;
       DropPictureCaches();
-    } else {
-      return;
     }
   }
   FinishChange();
@@ -153,17 +159,18 @@ void GlimraUndo::Undo() {
 
 void GlimraUndo::Redo() {
   ChangeLock change(changeMutex_);
+  if (!HasCurrent()) return;
+  MaskUndo* mask = CurrentMask();
+  const bool maskStep = mask && mask->IsRedoEnabledImpl();
+  if (!maskStep && !IsRedoEnabledImpl()) return;
+  if (!maskStep) ReadBack(steps[index + 1]);
   {
     WriteLock lock(stateMutex_);
-    if (!HasCurrent()) return;
-    MaskUndo* mask = CurrentMask();
-    if (mask && mask->IsRedoEnabledImpl()) {
+    if (maskStep) {
       mask->RedoImpl();
-    } else if (IsRedoEnabledImpl()) {
+    } else {
       ++index;
       DropPictureCaches();
-    } else {
-      return;
     }
   }
   FinishChange();

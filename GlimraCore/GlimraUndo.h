@@ -89,6 +89,10 @@ class GLIMRA_CORE_API GlimraUndo : public virtual IGlimraUndo, protected TUndoIm
   // Appends the step after the current one; answers whether the level holds more than one.
   bool Push(UndoItem step);
   MaskUndo* CurrentMask() const;
+  // Reads the step's picture and mask back from their swap files before an undo or redo makes it
+  // current: a step whose files are gone is refused once, instead of failing every query after.
+  // Without the reader lock, so queries go on during the read.
+  void ReadBack(const UndoItem& step) const;
   Proc::DataVideoPtr CurrentPicture() const;
   // GetVideoColor on the picture, under the colour cache's mutex.
   Proc::DataVideoPtr ColorFrame(uint32_t color, const Proc::DataVideoPtr& picture);

@@ -350,11 +350,16 @@ TEST_F(SessionFallback, OlderSwapFileMissingOnlyFailsWhenReached) {
   EXPECT_EQ(3u, engine->Store().GetStepCount());
   CoreHandler handler;
   engine->RegisterCoreEventHandler(&handler);
-  EXPECT_TRUE(engine->GetVideo());
-  while (engine->IsRedoEnabled()) engine->Redo();
+  const DataVideoPtr shown = engine->GetVideo();
+  ASSERT_TRUE(shown);
   EXPECT_TRUE(handler.errors.empty());
-  // The missing frame is asked for only now.
-  EXPECT_FALSE(engine->GetVideo());
+  // The missing frame is asked for only now: the redo is refused once and the picture stays.
+  engine->Redo();
+  EXPECT_EQ(1u, handler.errors.size());
+  EXPECT_EQ(1u, engine->Store().GetIndex());
+  const DataVideoPtr after = engine->GetVideo();
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(SamePixels(*shown, *after));
   EXPECT_EQ(1u, handler.errors.size());
 }
 

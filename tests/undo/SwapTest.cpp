@@ -151,13 +151,18 @@ TEST_F(Swap, DamagedFileIsReportedAndNothingHalfFilledStays) {
   FillTwoSteps();
   const std::string pictureFile = folder.Path() + "swap1";
   ASSERT_TRUE(fs::exists(pictureFile));
+  fs::copy_file(pictureFile, pictureFile + ".kept");
   fs::resize_file(pictureFile, fs::file_size(pictureFile) / 2);
   Impl(store).SetSwapThreshold(GlimraUndo::DEFAULT_SWAP_THRESHOLD);
-  store->Undo();  // to step 0: the picture is read on use
-  EXPECT_THROW(store->GetVideo(), IOExceptionTempFolder);
-  EXPECT_THROW(store->GetVideo(), IOExceptionTempFolder) << "no frame was installed by the failed read";
-  EXPECT_TRUE(SamePixels(store->GetMask(), MakeMask(W, H, {0, 8, 0, 4}))) << "other steps are unaffected";
+  // The undo to step 0 reads its picture first and is refused, so the current picture stays.
+  EXPECT_THROW(store->Undo(), IOExceptionTempFolder);
+  EXPECT_THROW(store->Undo(), IOExceptionTempFolder) << "no frame was installed by the failed read";
+  EXPECT_EQ(Impl(store).GetIndex(), 1u);
+  EXPECT_TRUE(SamePixels(store->GetVideo(), pictures[1]));
 
+  fs::rename(pictureFile + ".kept", pictureFile);
+  store->Undo();
+  EXPECT_TRUE(SamePixels(store->GetMask(), MakeMask(W, H, {0, 8, 0, 4})));
   fs::remove(folder.Path() + "swap4");  // the patch of the last mask step
   EXPECT_THROW(store->Undo(), IOExceptionTempFolder);
   EXPECT_EQ(store->GetMaskPixelCount(), 32u) << "a failed read leaves the history as it was";
@@ -187,9 +192,8 @@ TEST_F(Swap, DamagedContentOrMismatchedRecordRefusesTheStep) {
     FlipByte(files[0], offset);
     GlimraUndoPtr restored = IGlimraUndo::Create(folder.Path(), "s", Counter());
     restored->Load(data);
-    restored->Undo();
     try {
-      restored->GetVideo();
+      restored->Undo();
       ADD_FAILURE() << "a damaged swap file was read";
     } catch (const IOExceptionTempFolder& e) {
       EXPECT_NE(Zentor::GetDescription(e).find("Damaged swap file"), std::string::npos);
