@@ -192,6 +192,12 @@ constexpr size_t MAX_JPEG_COMMENT = 0xffff - 3;
 // exiv2 puts the "Exif" header (6 bytes) before the block.
 constexpr size_t MAX_JPEG_EXIF = 0xffff - 2 - 6;
 
+// exiv2 writes a PNG's IPTC as a Photoshop resource (a 12-byte header, padded to even length) in
+// hex into a compressed text chunk: a 16-byte header, then two digits a byte and a line break
+// every 36 bytes. It reads such a chunk back into at most 131072 bytes and otherwise refuses all of
+// the file's metadata, which a block of more IPTC bytes than these would cost.
+constexpr long MAX_PNG_IPTC = 64618;
+
 // Whether exiv2's encoding of the XMP data (in its own format flags) fits one JPEG segment.
 bool FitsJpegSegment(const Exiv2::XmpData& xmp) {
   if (xmp.empty()) return true;
@@ -500,6 +506,10 @@ class ImageMetadataImpl : public RefCounted<IImageMetadata> {
       Replace(replace, "Iptc.", [&iptc](const std::string& key, const std::string& value) {
         if (!iptc.empty()) iptc[key].setValue(value);
       });
+      if (type == Exiv2::ImageType::png && Exiv2::IptcParser::encode(iptc).size_ > MAX_PNG_IPTC) {
+        LOG(WARNING) << "Not writing the IPTC block into " << path << ": too large to be read back from a PNG";
+        iptc.clear();
+      }
       image->setIptcData(iptc);
     }
     if (xmpOk) {

@@ -140,4 +140,36 @@ TEST(MetadataKept, ExifTooLargeForAJpegSegmentLosesItsLargestValues) {
   EXPECT_GT(large, 10u);
 }
 
+// exiv2 writes an IPTC block of more than 64618 bytes into a PNG but cannot read that PNG's
+// metadata back at all; such a block is left out and the rest stays readable.
+TEST(MetadataKept, IptcTooLargeToBeReadBackFromAPngIsLeftOut) {
+  TempFolder folder;
+  const std::string path = folder.File("keywords.png");
+  // 994 keywords of 60 characters and one of 3 or 4: 64618 or 64619 bytes of IPTC.
+  for (size_t last : {3, 4}) {
+    SCOPED_TRACE(last);
+    WriteImage(path, Filled(AV_PIX_FMT_RGB24, 40, 30, {90, 120, 200}), IFormatCodecVideo::CODEC_ID_PNG);
+    Property tree(IImageMetadata::IMAGE_METADATA);
+    Property& iptc = tree.SetChild(IImageMetadata::IPTC);
+    for (int i = 0; i < 995; ++i) {
+      std::string keyword = std::to_string(i);
+      keyword.resize(i < 994 ? 60 : last, 'k');
+      Property entry("Iptc.Application2.Keywords");
+      entry.SetChildT(IImageMetadata::TEXT_VALUE, keyword);
+      entry.SetChildT(IImageMetadata::TYPE_ID, 0x10000LL);  // exiv2's string
+      iptc.AppendChild(std::move(entry));
+    }
+    tree.SetChild(IImageMetadata::EXIF).AppendChild(ExifText("Exif.Photo.UserComment", "charset=Ascii A note"));
+    Property settings(IImageMetadata::SAVE_SETTINGS);
+    settings.SetChildT(IFormatFile::TAG_FILENAME, path);
+    Zentor::Proc::ImageMetadata::Create(tree)->Write(settings, nullptr);
+
+    ASSERT_TRUE(Decode(path));
+    const Property saved = Zentor::Proc::ImageMetadata::Create(path, nullptr)->GetMetadata();
+    EXPECT_EQ(TextOf(saved, "Exif.Photo.UserComment"), "charset=Ascii A note");
+    const auto kept = saved.FindChild(IImageMetadata::IPTC);
+    EXPECT_EQ(kept == saved.end() ? 0u : kept->Count(), last == 3 ? 995u : 0u);
+  }
+}
+
 }  // namespace
