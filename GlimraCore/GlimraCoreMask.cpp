@@ -13,6 +13,20 @@ namespace Glimra {
 
 using Proc::DataVideoPtr;
 
+namespace {
+
+// Whether the decoder found a picture of another size than frame's.
+bool OtherSize(const Proc::StreamVideoPtr& decoder, const Proc::IDataVideo& frame) {
+  const Core::Property found = decoder->GetFormatCodec()->GetSettings();
+  const char* const width = Conf::IFormatCodecVideo::TAG_WIDTH;
+  const char* const height = Conf::IFormatCodecVideo::TAG_HEIGHT;
+  return found.ChildExists(width) && found.ChildExists(height) &&
+         (Core::GetValue<long long>(found[width]) != frame.GetWidth() ||
+          Core::GetValue<long long>(found[height]) != frame.GetHeight());
+}
+
+}  // namespace
+
 void GlimraCore::SaveMask(const Core::ioPath& path) {
   if (RefusedDuringRun("SaveMask")) return;
   try {
@@ -35,10 +49,24 @@ void GlimraCore::SaveMask(const Core::ioPath& path) {
 void GlimraCore::LoadMask(const Core::ioPath& path) {
   if (RefusedDuringRun("LoadMask")) return;
   try {
-    DataVideoPtr mask;
+    const DataVideoPtr picture = undoStore->GetVideo();
     const Proc::StreamRawPtr raw = GetStreamRaw(path);
     const Proc::StreamVideoPtr decoder = Core::GetCodecFactory()->CreateDecoder(raw);
-    mask = decoder->Read();
+    // A file of another size is refused before its pixels are decoded: a few hundred bytes of
+    // run-length data can describe a frame of hundreds of megabytes.
+    if (picture) {
+      Core::Property size{std::string()};
+      size.SetChildT(Conf::IFormatCodecVideo::TAG_WIDTH, static_cast<long long>(picture->GetWidth()));
+      size.SetChildT(Conf::IFormatCodecVideo::TAG_HEIGHT, static_cast<long long>(picture->GetHeight()));
+      decoder->Initialize(size);
+    }
+    DataVideoPtr mask;
+    try {
+      mask = decoder->Read();
+    } catch (const Proc::DecoderException&) {
+      if (picture && OtherSize(decoder, *picture)) ZENTOR_THROW(IncorrectSizeSelectionException());
+      throw;
+    }
     if (!mask || mask->GetWidth() == 0 || mask->GetHeight() == 0) {
       ZENTOR_THROW_DESC(IOException, "\"" + path + "\" is not a picture");
     }
@@ -50,7 +78,6 @@ void GlimraCore::LoadMask(const Core::ioPath& path) {
     converter->Process(mask);
 
     // A file that selects nothing clears the selection, as the file says.
-    const DataVideoPtr picture = undoStore->GetVideo();
     if (picture && mask->GetWidth() == picture->GetWidth() && mask->GetHeight() == picture->GetHeight() &&
         Helpers::IOHelperSave::IsBlankMask(*mask)) {
       undoStore->ResetMask();

@@ -193,9 +193,20 @@ class Decoder : public StreamBase<IStreamVideo> {
     context_->thread_type = FF_THREAD_SLICE;
     // A JPEG cut short would otherwise decode with its missing part filled in grey, as if whole.
     if (id == AV_CODEC_ID_MJPEG) context_->err_recognition |= AV_EF_EXPLODE;
+    context_->opaque = this;
     if (decoder->capabilities & AV_CODEC_CAP_DR1) context_->get_buffer2 = &Decoder::GetBuffer;
     const int opened = avcodec_open2(context_.get(), decoder, nullptr);
     if (opened < 0) ZENTOR_THROW_DESC(DecoderException, "Cannot open the decoder: " + FF::ErrorText(opened));
+  }
+
+  void Initialize(const Core::Property& settings) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (settings.GetType() != PT_GROUP || !settings.ChildExists(Conf::IFormatCodecVideo::TAG_WIDTH) ||
+        !settings.ChildExists(Conf::IFormatCodecVideo::TAG_HEIGHT)) {
+      return;
+    }
+    requiredWidth_ = Core::GetValue<long long>(settings[Conf::IFormatCodecVideo::TAG_WIDTH]);
+    requiredHeight_ = Core::GetValue<long long>(settings[Conf::IFormatCodecVideo::TAG_HEIGHT]);
   }
 
   DataPtr ReadStream() override { return DataPtr(Read().get()); }
@@ -207,6 +218,7 @@ class Decoder : public StreamBase<IStreamVideo> {
     for (;;) {
       const int got = avcodec_receive_frame(context_.get(), frame.get());
       if (got == 0) break;
+      if (refused_) ZENTOR_THROW_DESC(DecoderException, "The picture is not of the required size");
       if (got == AVERROR_EOF) {
         if (frames_ == 0) ZENTOR_THROW_DESC(DecoderException, "Cannot decode the picture: " + lastError_);
         return nullptr;
@@ -225,6 +237,10 @@ class Decoder : public StreamBase<IStreamVideo> {
       if (context_->codec_id == AV_CODEC_ID_PCX && FF::IsFourPlanePcx(packet->Data(), packet->Size())) {
         DataVideoPtr out = FF::DecodeFourPlanePcx(packet->Data(), packet->Size(), MAX_PIXELS);
         described_ = Describe(codecId_, out->GetPixelFormat(), out->GetWidth(), out->GetHeight(), 1, 1);
+        // Its data bounds its size, so it is checked once decoded.
+        if (!HasRequiredSize(out->GetWidth(), out->GetHeight())) {
+          ZENTOR_THROW_DESC(DecoderException, "The picture is not of the required size");
+        }
         ++frames_;
         return out;
       }
@@ -257,6 +273,10 @@ class Decoder : public StreamBase<IStreamVideo> {
   }
 
  private:
+  bool HasRequiredSize(long long width, long long height) const {
+    return requiredWidth_ == 0 || (width == requiredWidth_ && height == requiredHeight_);
+  }
+
   [[noreturn]] void Fail(int error) {
     ZENTOR_THROW_DESC(DecoderException, "Cannot decode the picture: " + FF::ErrorText(error));
   }
@@ -264,6 +284,12 @@ class Decoder : public StreamBase<IStreamVideo> {
   // Pictures of the formats we hand out are decoded straight into a frame of ours: no copy afterwards.
   // The frame's buffer reference holds one count of the frame; frame->opaque names it.
   static int GetBuffer(AVCodecContext* context, AVFrame* frame, int flags) {
+    // The buffer is asked for once the header is read and before any pixel is decoded.
+    auto* self = static_cast<Decoder*>(context->opaque);
+    if (!self->HasRequiredSize(context->width, context->height)) {
+      self->refused_ = true;
+      return AVERROR(EINVAL);
+    }
     const auto format = static_cast<AVPixelFormat>(frame->format);
     if (!IsPassThrough(format) || frame->width <= 0 || frame->height <= 0) {
       return avcodec_default_get_buffer2(context, frame, flags);
@@ -367,6 +393,11 @@ class Decoder : public StreamBase<IStreamVideo> {
   uint64_t frames_ = 0;
   std::string lastError_ = "no picture found";
   Conf::FormatCodecVideoPtr described_;
+  // Set by Initialize; 0: any size.
+  long long requiredWidth_ = 0;
+  long long requiredHeight_ = 0;
+  // GetBuffer refused a picture of another size.
+  bool refused_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------

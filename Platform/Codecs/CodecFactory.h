@@ -16,6 +16,9 @@ class ZENTOR_API ICodecFactory : public virtual IRefCountable {
   // formats (deeper and paletted pictures are converted); GetFormatCodec describes them.
   // Read raises DecoderException when the bytes cannot be decoded; its frames outlive the decoder.
   // Decoders never turn pictures by their EXIF orientation.
+  // Initialize with IFormatCodecVideo::TAG_WIDTH and TAG_HEIGHT requires that size: Read refuses a
+  // picture of another size with DecoderException once its header is read, before its pixels are
+  // decoded, and GetFormatCodec then describes the size found.
   // Raises DecoderException when no decoder exists for the stream's codec.
   virtual StreamVideoPtr CreateDecoder(const StreamRawPtr& source) = 0;
 

@@ -363,6 +363,37 @@ TEST(CodecDecoder, GetFormatCodecBeforeReadDescribesTheStream) {
   EXPECT_THROW(source->GetStream(1), Proc::DecoderException);
 }
 
+// A run-length BMP of a few bytes can describe a frame of hundreds of megabytes; with a required
+// size the decoder refuses it from its header and describes the size it found.
+TEST(CodecDecoder, RequiredSizeRefusesAnotherSizeFromTheHeader) {
+  const auto le = [](std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += char(value >> (8 * i));
+  };
+  // 8192 x 8192 pixels of 8 bits: a two-colour palette, then the end-of-picture code.
+  std::string bmp = "BM";
+  le(bmp, 14 + 40 + 8 + 2, 4);
+  le(bmp, 0, 4);
+  le(bmp, 14 + 40 + 8, 4);
+  for (uint32_t field : {40u, 8192u, 8192u}) le(bmp, field, 4);
+  le(bmp, 1, 2);  // planes
+  le(bmp, 8, 2);  // bits per pixel
+  for (uint32_t field : {1u, 2u, 2835u, 2835u, 2u, 0u}) le(bmp, field, 4);  // run-length, 8 bits
+  bmp += std::string("\0\0\0\0\xff\xff\xff\0", 8);
+  bmp += std::string("\0\1", 2);
+
+  ClientAPI::MediaSourcePtr source = ClientAPI::OpenSource(ToBlob(bmp));
+  Proc::StreamRawPtr raw(dynamic_cast<Proc::IStreamRaw*>(source->GetStream(0).get()));
+  ASSERT_TRUE(raw);
+  Proc::StreamVideoPtr decoder = Core::GetCodecFactory()->CreateDecoder(raw);
+  Core::Property size{std::string()};
+  size.SetChildT(IFormatCodecVideo::TAG_WIDTH, 37LL);
+  size.SetChildT(IFormatCodecVideo::TAG_HEIGHT, 23LL);
+  decoder->Initialize(size);
+  EXPECT_THROW(decoder->Read(), Proc::DecoderException);
+  EXPECT_EQ(SettingText(decoder->GetFormatCodec(), IFormatCodecVideo::TAG_WIDTH), "8192");
+  EXPECT_EQ(SettingText(decoder->GetFormatCodec(), IFormatCodecVideo::TAG_HEIGHT), "8192");
+}
+
 // A 32-bit PCX (red, green, blue and alpha planes, as ImageMagick writes pictures with alpha),
 // with runs, a run across the planes and a literal taken for a run's length.
 TEST(CodecDecoder, FourPlanePcxOpensWithItsAlpha) {
