@@ -197,6 +197,8 @@ constexpr size_t MAX_JPEG_EXIF = 0xffff - 2 - 6;
 // every 36 bytes. It reads such a chunk back into at most 131072 bytes and otherwise refuses all of
 // the file's metadata, which a block of more IPTC bytes than these would cost.
 constexpr long MAX_PNG_IPTC = 64618;
+// A comment goes into a compressed text chunk of its own, read back into the same 131072 bytes.
+constexpr size_t MAX_PNG_COMMENT = 131072;
 
 // Whether exiv2's encoding of the XMP data (in its own format flags) fits one JPEG segment.
 bool FitsJpegSegment(const Exiv2::XmpData& xmp) {
@@ -533,6 +535,10 @@ class ImageMetadataImpl : public RefCounted<IImageMetadata> {
       std::string comment = Flag(settings, SAVE_COMMENT) ? TextChild(tree_, COMMENT) : std::string();
       if (type == Exiv2::ImageType::jpeg && comment.size() > MAX_JPEG_COMMENT) {
         LOG(WARNING) << "Not writing the comment into " << path << ": too large for a JPEG segment";
+        comment.clear();
+      }
+      if (type == Exiv2::ImageType::png && comment.size() > MAX_PNG_COMMENT) {
+        LOG(WARNING) << "Not writing the comment into " << path << ": too large to be read back from a PNG";
         comment.clear();
       }
       if (comment.empty()) {

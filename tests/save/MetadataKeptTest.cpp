@@ -142,7 +142,7 @@ TEST(MetadataKept, ExifTooLargeForAJpegSegmentLosesItsLargestValues) {
 
 // exiv2 writes an IPTC block of more than 64618 bytes into a PNG but cannot read that PNG's
 // metadata back at all; such a block is left out and the rest stays readable.
-TEST(MetadataKept, IptcTooLargeToBeReadBackFromAPngIsLeftOut) {
+TEST(MetadataKept, BlocksTooLargeToBeReadBackFromAPngAreLeftOut) {
   TempFolder folder;
   const std::string path = folder.File("keywords.png");
   // 994 keywords of 60 characters and one of 3 or 4: 64618 or 64619 bytes of IPTC.
@@ -169,6 +169,22 @@ TEST(MetadataKept, IptcTooLargeToBeReadBackFromAPngIsLeftOut) {
     EXPECT_EQ(TextOf(saved, "Exif.Photo.UserComment"), "charset=Ascii A note");
     const auto kept = saved.FindChild(IImageMetadata::IPTC);
     EXPECT_EQ(kept == saved.end() ? 0u : kept->Count(), last == 3 ? 995u : 0u);
+  }
+  // A comment goes into a text chunk of its own, read back into as many bytes.
+  for (size_t size : {131072, 131073}) {
+    SCOPED_TRACE(size);
+    WriteImage(path, Filled(AV_PIX_FMT_RGB24, 40, 30, {90, 120, 200}), IFormatCodecVideo::CODEC_ID_PNG);
+    Property tree(IImageMetadata::IMAGE_METADATA);
+    tree.SetChildT(IImageMetadata::COMMENT, std::string(size, 'c'));
+    tree.SetChild(IImageMetadata::EXIF).AppendChild(ExifText("Exif.Photo.UserComment", "charset=Ascii A note"));
+    Property settings(IImageMetadata::SAVE_SETTINGS);
+    settings.SetChildT(IFormatFile::TAG_FILENAME, path);
+    settings.SetChildT(IImageMetadata::SAVE_COMMENT, true);
+    Zentor::Proc::ImageMetadata::Create(tree)->Write(settings, nullptr);
+
+    const Property saved = Zentor::Proc::ImageMetadata::Create(path, nullptr)->GetMetadata();
+    EXPECT_EQ(TextOf(saved, "Exif.Photo.UserComment"), "charset=Ascii A note");
+    EXPECT_EQ(saved.ChildExists(IImageMetadata::COMMENT), size == 131072);
   }
 }
 
