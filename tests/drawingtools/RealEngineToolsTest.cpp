@@ -133,7 +133,9 @@ TEST_F(RealEngineToolsTest, ACloneStrokeChangesOnlyPixelsUnderItAndUndoesExactly
       // Within the brush's reach of the stroke from (140, 60) to (160, 60), copied from 100 pixels left.
       const double reach = std::hypot(x - std::clamp(x, 140, 160), y - 60);
       ASSERT_LE(reach, 7.0) << x << "," << y;
-      if (reach <= 3.0) EXPECT_TRUE(after.Same(before, x, y, x - 100, y)) << x << "," << y;
+      if (reach <= 3.0) {
+        EXPECT_TRUE(after.Same(before, x, y, x - 100, y)) << x << "," << y;
+      }
     }
   }
   EXPECT_GT(changed, 150);

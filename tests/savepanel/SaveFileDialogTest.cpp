@@ -79,7 +79,9 @@ TEST_F(SaveFileDialogTest, TheFileListShowsItsHeadersAndValuesWhole) {
     EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
     // The name column keeps the room the browser gives it; the others fit their values.
     const QAbstractItemView* view = list;  // the tree view's own override is protected
-    if (column > 0) EXPECT_GE(header->sectionSize(column), view->sizeHintForColumn(column)) << column;
+    if (column > 0) {
+      EXPECT_GE(header->sectionSize(column), view->sizeHintForColumn(column)) << column;
+    }
   }
 }
 
