@@ -27,6 +27,12 @@ Tiff::Tiff(Core::Property& options, QWidget* parent, Qt::WindowFlags flags)
   const Core::Property defaults =
       ExtensionFormatHelper::GetSaveOptionsDefault(ExtensionFormatHelper::FORMAT_TIFF, options);
   settings.initial = settings.current = Core::GetValue<std::string>(defaults[Compression::TAG_COMPRESSION_ALGORITHM]);
+  // A choice made earlier in this save is what the save will use; it comes before the loaded
+  // file's compression, which the defaults hold.
+  const auto chosen = options.FindChild(Compression::TAG_COMPRESSION_ALGORITHM);
+  if (chosen != options.end() && chosen->GetType() == PT_STRING) {
+    settings.initial = settings.current = chosen->GetString();
+  }
   ui->setupUi(this);
   AddButtons(*ui->buttonBox);
 

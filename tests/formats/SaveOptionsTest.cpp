@@ -141,6 +141,23 @@ TEST_F(SaveOptionDialogs, TiffStartsFromTheLoadedFileAndShowsNoEntryForAForeignV
   EXPECT_EQ(options[COMPRESSION].GetString(), "raw");
 }
 
+// Opened again within one save, the dialog shows the compression chosen before, which the save
+// uses, not the loaded file's.
+TEST_F(SaveOptionDialogs, TiffOpenedAgainShowsTheCompressionChosenBefore) {
+  Property options(Settings::FORMAT_SAVE_SETTINGS);
+  options.SetChildT(Zentor::Proc::IImageMetadata::TAG_COMPRESSION, std::string("lzw"));
+  {
+    SaveOptions::Tiff dialog(options, nullptr, FLAGS);
+    Combo(dialog)->setCurrentIndex(Combo(dialog)->findText("ZIP"));
+    ClickOk(dialog);
+  }
+  SaveOptions::Tiff again(options, nullptr, FLAGS);
+  EXPECT_EQ(Combo(again)->currentText(), "ZIP");
+  Combo(again)->setCurrentIndex(Combo(again)->findText("LZW"));
+  ClickOk(again);
+  EXPECT_EQ(options[COMPRESSION].GetString(), "lzw");
+}
+
 TEST_F(SaveOptionDialogs, TableOpensTheTiffDialogModallyOnTheOptions) {
   Property options(Settings::FORMAT_SAVE_SETTINGS);
   bool answered = false;
