@@ -20,15 +20,31 @@ UndoWidget::UndoWidget(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
 
 UndoWidget::~UndoWidget() = default;
 
+namespace {
+
+// Each trigger is one click. A trigger while the button still shows the last one's press (a held
+// Ctrl+Z repeats faster) would only restart the animation, and that step would be lost: it clicks
+// at once instead, and the press stays shown until the animation's own click.
+void ClickOnce(QAbstractButton* button) {
+  if (button->isDown()) {
+    button->click();
+    button->setDown(true);
+  } else {
+    button->animateClick();
+  }
+}
+
+}  // namespace
+
 // The actions are the main window's; only their enabled state and trigger are bound here.
 void UndoWidget::SetUndoUIActions(const QAction* undo, const QAction* redo) {
   if (undo) {
     connect(this, &UndoWidget::undoEnabled, const_cast<QAction*>(undo), &QAction::setEnabled);
-    connect(undo, &QAction::triggered, ui->undoButton, &QAbstractButton::animateClick);
+    connect(undo, &QAction::triggered, ui->undoButton, [this] { ClickOnce(ui->undoButton); });
   }
   if (redo) {
     connect(this, &UndoWidget::redoEnabled, const_cast<QAction*>(redo), &QAction::setEnabled);
-    connect(redo, &QAction::triggered, ui->redoButton, &QAbstractButton::animateClick);
+    connect(redo, &QAction::triggered, ui->redoButton, [this] { ClickOnce(ui->redoButton); });
   }
 }
 

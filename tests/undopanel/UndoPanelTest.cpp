@@ -1,5 +1,6 @@
 // The undo panel over a fake engine: the buttons and the main window's actions follow the engine
-// after every drawer event, an action undoes once, and nothing happens before an engine is set.
+// after every drawer event, an action undoes once, however quickly it comes again, and nothing
+// happens before an engine is set.
 #include "support/ProgramTestSupport.h"
 
 #include "UI/UndoWidget.h"
@@ -55,6 +56,30 @@ TEST(UndoPanelTest, ButtonsAndActionsFollowTheEngineAfterEachDrawerEvent) {
   EXPECT_TRUE(TestSupport::WaitFor([&] { return undos > 0; }));
   TestSupport::Drain();
   EXPECT_EQ(1, undos);
+}
+
+// A held Ctrl+Z repeats faster than the button's press is shown: every repeat still undoes.
+TEST(UndoPanelTest, ActionsTriggeredInQuickSuccessionEachUndoOrRedoOnce) {
+  boost::intrusive_ptr<TestSupport::NiceFakeEngine> engine(new TestSupport::NiceFakeEngine);
+  ON_CALL(*engine, IsUndoEnabled()).WillByDefault(testing::Return(true));
+  ON_CALL(*engine, IsRedoEnabled()).WillByDefault(testing::Return(true));
+  UndoWidget panel;
+  QAction undo;
+  QAction redo;
+  panel.SetUndoUIActions(&undo, &redo);
+  panel.SetUndoEngine(engine.get());
+  int undos = 0;
+  int redos = 0;
+  ON_CALL(*engine, Undo()).WillByDefault([&] { ++undos; });
+  ON_CALL(*engine, Redo()).WillByDefault([&] { ++redos; });
+
+  for (int i = 0; i < 3; ++i) undo.trigger();
+  redo.trigger();
+  redo.trigger();
+  EXPECT_TRUE(TestSupport::WaitFor([&] { return undos == 3 && redos == 2; }));
+  TestSupport::WaitFor([] { return false; }, 300);
+  EXPECT_EQ(3, undos);
+  EXPECT_EQ(2, redos);
 }
 
 TEST(UndoPanelTest, NothingHappensBeforeAnEngineIsSet) {
