@@ -73,6 +73,27 @@ TEST(MetadataKept, ColourProfileAndCommentTextsSurviveOpenAndSave) {
   }
 }
 
+constexpr const char* NOTE = "charset=Ascii A note";
+
+// Writes tree's metadata, with a short EXIF note beside it, into the picture file at path.
+void WriteWithNote(Property tree, const std::string& path) {
+  tree.SetChild(IImageMetadata::EXIF).AppendChild(ExifText("Exif.Photo.UserComment", NOTE));
+  Property settings(IImageMetadata::SAVE_SETTINGS);
+  settings.SetChildT(IFormatFile::TAG_FILENAME, path);
+  settings.SetChildT(IImageMetadata::SAVE_COMMENT, true);
+  Zentor::Proc::ImageMetadata::Create(tree)->Write(settings, nullptr);
+}
+
+// Opens source in an engine and saves it as a JPEG without an error; the JPEG's metadata.
+Property SavedAsJpeg(TempFolder& folder, const std::string& source) {
+  Engine engine(folder, source);
+  const std::string path = folder.File("large.jpg");
+  engine->Save(SaveSettings(path, IFormatCodecVideo::CODEC_ID_MJPEG, "jpg"));
+  EXPECT_TRUE(engine.core.errors.empty());
+  EXPECT_TRUE(Decode(path));
+  return Zentor::Proc::ImageMetadata::Create(path, nullptr)->GetMetadata();
+}
+
 // An XMP packet or a comment larger than a JPEG segment (a picture edited elsewhere may carry its
 // whole history) is left out of a JPEG; the picture and its other metadata are still saved.
 TEST(MetadataKept, BlocksTooLargeForAJpegSegmentDoNotStopTheSave) {
@@ -88,19 +109,10 @@ TEST(MetadataKept, BlocksTooLargeForAJpegSegmentDoNotStopTheSave) {
     SCOPED_TRACE(block);
     Property tree(IImageMetadata::IMAGE_METADATA);
     tree.SetChildT(block, block == IImageMetadata::XMP_PACKET ? xmp : std::string(70000, 'c'));
-    tree.SetChild(IImageMetadata::EXIF).AppendChild(ExifText("Exif.Photo.UserComment", "charset=Ascii A note"));
-    Property settings(IImageMetadata::SAVE_SETTINGS);
-    settings.SetChildT(IFormatFile::TAG_FILENAME, source);
-    Zentor::Proc::ImageMetadata::Create(tree)->Write(settings, nullptr);
-
-    Engine engine(folder, source);
-    const std::string path = folder.File("large.jpg");
-    engine->Save(SaveSettings(path, IFormatCodecVideo::CODEC_ID_MJPEG, "jpg"));
-    ASSERT_TRUE(engine.core.errors.empty());
-    ASSERT_TRUE(Decode(path));
-    const Property saved = Zentor::Proc::ImageMetadata::Create(path, nullptr)->GetMetadata();
+    WriteWithNote(tree, source);
+    const Property saved = SavedAsJpeg(folder, source);
     EXPECT_FALSE(saved.ChildExists(block));
-    EXPECT_EQ(TextOf(saved, "Exif.Photo.UserComment"), "charset=Ascii A note");
+    EXPECT_EQ(TextOf(saved, "Exif.Photo.UserComment"), NOTE);
   }
 }
 
@@ -123,25 +135,17 @@ TEST(MetadataKept, ExifTooLargeForAJpegSegmentLosesItsLargestValues) {
     entry.SetChildT(IImageMetadata::TYPE_ID, 2LL);  // text
     exif.AppendChild(std::move(entry));
   }
-  exif.AppendChild(ExifText("Exif.Photo.UserComment", "charset=Ascii A note"));
-  Property settings(IImageMetadata::SAVE_SETTINGS);
-  settings.SetChildT(IFormatFile::TAG_FILENAME, source);
-  Zentor::Proc::ImageMetadata::Create(tree)->Write(settings, nullptr);
-
-  Engine engine(folder, source);
-  const std::string path = folder.File("large.jpg");
-  engine->Save(SaveSettings(path, IFormatCodecVideo::CODEC_ID_MJPEG, "jpg"));
-  ASSERT_TRUE(engine.core.errors.empty());
-  ASSERT_TRUE(Decode(path));
-  const Property saved = Zentor::Proc::ImageMetadata::Create(path, nullptr)->GetMetadata();
-  EXPECT_EQ(TextOf(saved, "Exif.Photo.UserComment"), "charset=Ascii A note");
+  WriteWithNote(tree, source);
+  const Property saved = SavedAsJpeg(folder, source);
+  EXPECT_EQ(TextOf(saved, "Exif.Photo.UserComment"), NOTE);
   size_t large = 0;
   for (const Property& entry : exif) large += TextOf(saved, entry.GetName()).size() == 3900;
   EXPECT_GT(large, 10u);
 }
 
-// exiv2 writes an IPTC block of more than 64618 bytes into a PNG but cannot read that PNG's
-// metadata back at all; such a block is left out and the rest stays readable.
+// exiv2 writes an IPTC block of more than 64618 bytes, or a comment of more than 131072, into a PNG
+// but cannot read that PNG's metadata back at all; such a block is left out and the rest stays
+// readable.
 TEST(MetadataKept, BlocksTooLargeToBeReadBackFromAPngAreLeftOut) {
   TempFolder folder;
   const std::string path = folder.File("keywords.png");
@@ -159,14 +163,10 @@ TEST(MetadataKept, BlocksTooLargeToBeReadBackFromAPngAreLeftOut) {
       entry.SetChildT(IImageMetadata::TYPE_ID, 0x10000LL);  // exiv2's string
       iptc.AppendChild(std::move(entry));
     }
-    tree.SetChild(IImageMetadata::EXIF).AppendChild(ExifText("Exif.Photo.UserComment", "charset=Ascii A note"));
-    Property settings(IImageMetadata::SAVE_SETTINGS);
-    settings.SetChildT(IFormatFile::TAG_FILENAME, path);
-    Zentor::Proc::ImageMetadata::Create(tree)->Write(settings, nullptr);
-
+    WriteWithNote(tree, path);
     ASSERT_TRUE(Decode(path));
     const Property saved = Zentor::Proc::ImageMetadata::Create(path, nullptr)->GetMetadata();
-    EXPECT_EQ(TextOf(saved, "Exif.Photo.UserComment"), "charset=Ascii A note");
+    EXPECT_EQ(TextOf(saved, "Exif.Photo.UserComment"), NOTE);
     const auto kept = saved.FindChild(IImageMetadata::IPTC);
     EXPECT_EQ(kept == saved.end() ? 0u : kept->Count(), last == 3 ? 995u : 0u);
   }
@@ -176,14 +176,9 @@ TEST(MetadataKept, BlocksTooLargeToBeReadBackFromAPngAreLeftOut) {
     WriteImage(path, Filled(AV_PIX_FMT_RGB24, 40, 30, {90, 120, 200}), IFormatCodecVideo::CODEC_ID_PNG);
     Property tree(IImageMetadata::IMAGE_METADATA);
     tree.SetChildT(IImageMetadata::COMMENT, std::string(size, 'c'));
-    tree.SetChild(IImageMetadata::EXIF).AppendChild(ExifText("Exif.Photo.UserComment", "charset=Ascii A note"));
-    Property settings(IImageMetadata::SAVE_SETTINGS);
-    settings.SetChildT(IFormatFile::TAG_FILENAME, path);
-    settings.SetChildT(IImageMetadata::SAVE_COMMENT, true);
-    Zentor::Proc::ImageMetadata::Create(tree)->Write(settings, nullptr);
-
+    WriteWithNote(tree, path);
     const Property saved = Zentor::Proc::ImageMetadata::Create(path, nullptr)->GetMetadata();
-    EXPECT_EQ(TextOf(saved, "Exif.Photo.UserComment"), "charset=Ascii A note");
+    EXPECT_EQ(TextOf(saved, "Exif.Photo.UserComment"), NOTE);
     EXPECT_EQ(saved.ChildExists(IImageMetadata::COMMENT), size == 131072);
   }
 }
