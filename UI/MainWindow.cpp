@@ -44,8 +44,10 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 namespace Zentor {
 namespace Glimra {
@@ -55,6 +57,9 @@ const char* const MainWindow::NOT_ENOUGH_MEMORY = QT_TRANSLATE_NOOP("core", "Not
 const char* const MainWindow::UNKNOWN_ERROR = QT_TRANSLATE_NOOP("core", "Unknown error");
 
 namespace {
+
+// What the engine's SaveSession raises while an effect run holds the undo history.
+const char* const EFFECT_RUNNING = "An effect is running";
 
 // The engine's fixed failure descriptions a user can meet; they are message keys of the "core"
 // domain, listed so that the translation files carry them. Descriptions built at run time (paths,
@@ -448,8 +453,24 @@ void MainWindow::LoadSettings() {
   if (!state.isEmpty()) restoreState(state, 0);
 }
 
+void MainWindow::WriteSession() const {
+  for (bool stopped = false;; stopped = true) {
+    try {
+      controller->SaveSession();
+      return;
+    } catch (const GlimraException& e) {
+      if (GetDescription(e) != EFFECT_RUNNING) throw;
+    }
+    if (!stopped) {
+      LOG(WARNING) << "Closing during an effect run: stopping it before the session is written";
+      ui->workspaceWidget->StopEffect();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 void MainWindow::SaveSettings() const {
-  if (controller) controller->SaveSession();
+  if (controller) WriteSession();
   App::ISettingsManager& store = Store();
   store.SetBytes(Key(Settings::GEOMETRY), ToBytes(saveGeometry()));
   store.SetBytes(Key(Settings::STATE), ToBytes(saveState(0)));
@@ -492,7 +513,7 @@ void MainWindow::ReleaseWorkspaceController() {
   // last session to restore.
   if (controller) {
     try {
-      controller->SaveSession();
+      WriteSession();
     } catch (const Zentor::Exception& e) {
       LOG(ERROR) << GetDescription(e);
     } catch (const std::exception& e) {

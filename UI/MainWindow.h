@@ -104,6 +104,9 @@ class MainWindow : public QMainWindow,
   void UpdateWindowTitle();
   void LoadSettings();
   void SaveSettings() const;
+  // The engine refuses the session while an effect runs: the run is stopped, its picture left as
+  // it was, and the session written once the run has let go.
+  void WriteSession() const;
   // The save panel with the current image's name, type and save options; empty when cancelled.
   QString BrowseToSaveFilePlatformImpl(const QString& caption, const QString& label, const QString& button);
   void TrackEvent(const std::string& name);

@@ -125,6 +125,8 @@ void WorkspaceWidget::ReleaseWorkspaceController() {
   controller.reset();
 }
 
+void WorkspaceWidget::StopEffect() { progressBar->OnCancelButtonClicked(); }
+
 void WorkspaceWidget::SetPanelsVisible(bool visible) {
   ui->viewDockWidget->setVisible(visible);
   ui->instrumentsDockWidget->setVisible(visible);

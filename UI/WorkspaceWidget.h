@@ -35,6 +35,8 @@ class WorkspaceWidget : public QWidget {
   void SetWorkspaceController(const WorkspaceControllerPtr& controller);
   // Unbinds the view from the controller and drops it (shut-down: the engine goes first).
   void ReleaseWorkspaceController();
+  // Asks an effect run under way to stop, as the progress dialog's Cancel does.
+  void StopEffect();
   void SetPanelsVisible(bool visible);
   IUIToolsControl* GetUIToolsControl() const;
   void SetFileInfoUIAction(const QAction* action);

@@ -1,14 +1,17 @@
 // The window over the real engine: an inpainted selection saved as PNG through the save panel,
-// a save over the original that keeps its EXIF, a save that the folder refuses, and opens that
-// cannot reach their file.
+// a save over the original that keeps its EXIF, a save that the folder refuses, opens that
+// cannot reach their file, and a close during an erase.
 #include "MainWindowTestSupport.h"
 
+#include "Customization/SettingsName.h"
 #include "Engine/WorkspaceController.h"
+#include "Platform/AppShell/Application.h"
 #include "Platform/AppShell/CustomizationManager.h"
 #include "Platform/AppShell/LookAndFeelManager.h"
 #include "main/Mediator.h"
 #include "support/FileAccessSupport.h"
 #include "Platform/ImageTags/ImageMetadata.h"
+#include "UI/ProgressBar.h"
 #include "UI/SaveFileDialog.h"
 #include "Workspace/WorkspaceView.h"
 
@@ -19,10 +22,13 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +98,45 @@ struct RealEngineTest : testing::Test {
 
 QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
 
+// Passes every call on to the dialog's controller, but holds the effect at its maximum until the
+// run is asked to stop or the test opens the gate: the run is still under way however fast the
+// machine is.
+class GatedProgress : public Zentor::RefCounted<Zentor::Core::IProgressController>,
+                      public Zentor::Core::IProgressControllerClient {
+ public:
+  explicit GatedProgress(Zentor::Core::ProgressControllerPtr dialog) : dialog_(std::move(dialog)) {}
+
+  void Notify(NotifyEvent event) override { dialog_->Notify(event); }
+  void SetMaximum(int maximum) override {
+    dialog_->SetMaximum(maximum);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return open_; });
+  }
+  void SetProgress(int progress) override { dialog_->SetProgress(progress); }
+  void IncProgress(int step) override { dialog_->IncProgress(step); }
+  bool CheckForStop() const override { return dialog_->CheckForStop(); }
+  void SetClient(IProgressControllerClient* client) override {
+    engine_ = client;
+    dialog_->SetClient(client ? this : nullptr);
+  }
+  void Stop(bool stop) override {
+    if (stop) Open();
+    if (engine_) engine_->Stop(stop);
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  Zentor::Core::ProgressControllerPtr dialog_;
+  IProgressControllerClient* engine_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+};
+
 TEST_F(RealEngineTest, AnInpaintedSelectionSavedAsPngReopensWithTheSamePixels) {
   WorkspaceControllerPtr controller = Open(WritePhoto(folder.Folder()));
   controller->GetPaintTools()->BrushModeOn(30);
@@ -154,6 +199,40 @@ TEST_F(RealEngineTest, SavingOverTheOriginalKeepsItsExif) {
   const std::string bytes = TestSupport::ReadFile(photo);
   EXPECT_NE(bytes.find(MAKER), std::string::npos);
   EXPECT_EQ(QImage(QString::fromStdString(photo)).size(), QSize(240, 320));
+}
+
+// Closed before the progress dialog shows, the window stops the erase and writes the session.
+TEST_F(RealEngineTest, ClosingDuringAnEraseStopsItAndWritesTheSession) {
+  const std::string photo = WritePhoto(folder.Folder());
+  WorkspaceController::Pointer controller = WorkspaceController::Create(&statistics, photo, "");
+  controller->RememberAsLastSession();
+  window.SetWorkspaceController(controller);
+  TestSupport::Drain();
+  const std::string session =
+      Zentor::App::AppSettings().GetString(Settings::Name(Settings::SESSION, Settings::ID), "");
+  boost::intrusive_ptr<GatedProgress> gate(
+      new GatedProgress(window.findChild<ProgressBar*>()->GetProgressController()));
+  controller->SetProgressController(gate);
+  controller->GetPaintTools()->BrushModeOn(30);
+  QWidget* viewport = window.findChild<WorkspaceView*>()->viewport();
+  const QPoint centre = viewport->rect().center();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
+  QTest::mouseMove(viewport, centre + QPoint(30, 0));
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre + QPoint(30, 0));
+  ASSERT_TRUE(TestSupport::WaitFor([this] { return Action("actionStart_Erasing")->isEnabled(); }));
+  const QImage selected = Rgb(controller->GetFrame());
+
+  TestSupport::AnswerWith({"Don't Save"});
+  window.findChild<QToolButton*>("startButton")->click();
+  window.close();
+  window.ReleaseWorkspaceController();
+  gate->Open();
+  controller.reset();
+
+  WorkspaceControllerPtr restored = WorkspaceController::Create(&statistics, photo, session);
+  EXPECT_TRUE(restored->IsSessionRestored());
+  EXPECT_TRUE(restored->GetUndoEngine()->IsUndoEnabled());
+  EXPECT_EQ(Rgb(restored->GetFrame()), selected);
 }
 
 // Root writes into any folder whose permissions say no, so for root the folder is made immutable.
