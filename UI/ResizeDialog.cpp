@@ -257,15 +257,18 @@ void ResizeDialog::FillComboBoxValues(QComboBox* combo, const Map& values, QAbst
   combo->setCurrentIndex(0);
 }
 
+int ResizeDialog::PixelLimit() const { return std::max({MAX_PIXEL_SIZE, sourceWidth, sourceHeight}); }
+
 void ResizeDialog::SetSizeConstraints() {
-  int widthLimit = MAX_PIXEL_SIZE;
-  int heightLimit = MAX_PIXEL_SIZE;
+  const int pixelLimit = PixelLimit();
+  int widthLimit = pixelLimit;
+  int heightLimit = pixelLimit;
   if (ui->checkBoxScale->isChecked()) {
     // 64 bits: a side times the limit overflows an int for sides past 214748 pixels.
     if (sourceWidth > sourceHeight) {
-      heightLimit = static_cast<int>(static_cast<long long>(sourceHeight) * MAX_PIXEL_SIZE / sourceWidth);
+      heightLimit = static_cast<int>(static_cast<long long>(sourceHeight) * pixelLimit / sourceWidth);
     } else if (sourceHeight > sourceWidth) {
-      widthLimit = static_cast<int>(static_cast<long long>(sourceWidth) * MAX_PIXEL_SIZE / sourceHeight);
+      widthLimit = static_cast<int>(static_cast<long long>(sourceWidth) * pixelLimit / sourceHeight);
     }
   }
   SetSpinBoxConstraint(ui->spinBoxWidth, std::max(1, widthLimit), sourceWidth);
@@ -283,7 +286,7 @@ void ResizeDialog::SetResolutionConstraints(double value) {
   double limit = MAX_PIXEL_SIZE;
   const double longer = std::max(width, height);
   // The resolution at which the longer side would reach the pixel limit at the same print size.
-  if (IsUOMHardware(sizeUnit) && longer > 0.0) limit = value * MAX_PIXEL_SIZE / longer;
+  if (IsUOMHardware(sizeUnit) && longer > 0.0) limit = value * PixelLimit() / longer;
   ui->spinBoxResolution->setMaximum(limit);
 }
 

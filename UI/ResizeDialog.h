@@ -99,6 +99,9 @@ class ResizeDialog : public QDialog {
   static void FillComboBoxValues(QComboBox* combo, const Map& values, QAbstractItemDelegate* delegate = nullptr);
 
   void ShowCurrentSize();
+  // The largest side the boxes take: MAX_PIXEL_SIZE, or the picture's own longer side beyond it,
+  // so that a larger picture is shown, and kept, at its own size.
+  int PixelLimit() const;
   void SetSizeConstraints();
   void SetSpinBoxConstraint(QDoubleSpinBox* spinBox, int limit, int sourceSize);
   // value is the resolution as the spin box shows it (in the resolution unit in force).

@@ -100,6 +100,27 @@ TEST_F(ResizeDialogTest, SizeLimits) {
   EXPECT_EQ(4000, dialog.GetWidth());
 }
 
+// A picture beyond the pixel limit: the boxes show, and OK applies, its own size and resolution.
+TEST_F(ResizeDialogTest, APictureBeyondTheLimitShowsWhatIsApplied) {
+  Picture(12000, 9000);
+  {
+    ResizeDialog dialog(*engine);
+    EXPECT_DOUBLE_EQ(12000.0, Spin(dialog, "spinBoxWidth")->value());
+    EXPECT_DOUBLE_EQ(9000.0, Spin(dialog, "spinBoxHeight")->value());
+    dialog.findChild<QCheckBox*>("checkBoxScale")->setChecked(false);
+    Spin(dialog, "spinBoxHeight")->setValue(4000.0);
+    EXPECT_DOUBLE_EQ(12000.0, Spin(dialog, "spinBoxWidth")->value());
+    EXPECT_EQ(12000, dialog.GetWidth());
+    EXPECT_EQ(4000, dialog.GetHeight());
+  }
+  Picture(20000, 3);
+  ResizeDialog dialog(*engine);
+  Combo(dialog, "comboBoxUOM")->setCurrentIndex(Zentor::Glimra::Settings::SizeUOM::INCHES);
+  EXPECT_DOUBLE_EQ(72.0, Spin(dialog, "spinBoxResolution")->value());
+  EXPECT_DOUBLE_EQ(277.778, Spin(dialog, "spinBoxWidth")->value());
+  EXPECT_EQ(0, ClickOk(dialog));
+}
+
 TEST_F(ResizeDialogTest, A4PresetFitsTheLandscapePictureInside) {
   Picture(4000, 3000);
   ResizeDialog dialog(*engine);
