@@ -190,8 +190,9 @@ void DrawingToolCrop::DoCrop() {
   const QRectF rect(startPoint, endPoint);
   const long long x = std::llround(rect.x());
   const long long y = std::llround(rect.y());
-  const long long width = std::max(1LL, std::llround(rect.width()));
-  const long long height = std::max(1LL, std::llround(rect.height()));
+  // Each edge is rounded from its own position: a rounded width would move the far edge by a pixel.
+  const long long width = std::max(1LL, std::llround(rect.right()) - x);
+  const long long height = std::max(1LL, std::llround(rect.bottom()) - y);
 
   Core::Property settings(Proc::IEffectCrop::CLASS_ID);
   settings.SetChildT(Conf::IPreset::KEY_CLASS_ID, std::string(Proc::IEffectCrop::CLASS_ID));

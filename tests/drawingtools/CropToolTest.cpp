@@ -5,6 +5,7 @@
 #include "Proc/Interfaces/IEffectCrop.h"
 
 #include <QImage>
+#include <QScrollBar>
 
 #include <array>
 
@@ -55,6 +56,17 @@ TEST_F(CropToolTest, ClicksDragsAndFlippedHandlesGiveNormalisedRectangles) {
   Apply();
   EXPECT_EQ(crops, (std::vector<Rect>{{50, 40, 1, 1}, {20, 10, 60, 50}, {20, 10, 60, 50}, {10, 5, 20, 15}}));
   EXPECT_TRUE(calls.empty());
+}
+
+// At 400 % a view pixel is a quarter of a picture pixel: the far edge is rounded from its own place.
+TEST_F(CropToolTest, ZoomedInTheFarEdgesAreRoundedFromTheirOwnPlace) {
+  view.setTransform(QTransform::fromScale(4, 4));
+  view.horizontalScrollBar()->setValue(0);
+  view.verticalScrollBar()->setValue(0);
+  ASSERT_EQ(view.mapToScene(QPoint(6, 6)), QPointF(1.5, 1.5));
+  Drag(Viewport(), QPoint(6, 6), QPoint(48, 50));
+  Apply();
+  EXPECT_EQ(crops, (std::vector<Rect>{{2, 2, 10, 11}}));
 }
 
 // Whether a white pixel lies on the row just inside the frame's top edge, around the edge's middle.
