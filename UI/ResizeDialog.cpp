@@ -283,7 +283,8 @@ void ResizeDialog::SetSpinBoxConstraint(QDoubleSpinBox* spinBox, int limit, int 
 
 void ResizeDialog::SetResolutionConstraints(double value) {
   const QSignalBlocker blocker(ui->spinBoxResolution);
-  double limit = MAX_PIXEL_SIZE;
+  // The picture's own resolution is always shown as it is, however high.
+  double limit = std::max<double>(MAX_PIXEL_SIZE, value);
   const double longer = std::max(width, height);
   // The resolution at which the longer side would reach the pixel limit at the same print size.
   if (IsUOMHardware(sizeUnit) && longer > 0.0) limit = value * PixelLimit() / longer;

@@ -113,11 +113,18 @@ TEST_F(ResizeDialogTest, APictureBeyondTheLimitShowsWhatIsApplied) {
     EXPECT_EQ(12000, dialog.GetWidth());
     EXPECT_EQ(4000, dialog.GetHeight());
   }
-  Picture(20000, 3);
+  {
+    Picture(20000, 3);
+    ResizeDialog dialog(*engine);
+    Combo(dialog, "comboBoxUOM")->setCurrentIndex(Zentor::Glimra::Settings::SizeUOM::INCHES);
+    EXPECT_DOUBLE_EQ(72.0, Spin(dialog, "spinBoxResolution")->value());
+    EXPECT_DOUBLE_EQ(277.778, Spin(dialog, "spinBoxWidth")->value());
+    EXPECT_EQ(0, ClickOk(dialog));
+  }
+  // A stored resolution beyond the boxes' own limit.
+  Picture(400, 300, 12000.0);
   ResizeDialog dialog(*engine);
-  Combo(dialog, "comboBoxUOM")->setCurrentIndex(Zentor::Glimra::Settings::SizeUOM::INCHES);
-  EXPECT_DOUBLE_EQ(72.0, Spin(dialog, "spinBoxResolution")->value());
-  EXPECT_DOUBLE_EQ(277.778, Spin(dialog, "spinBoxWidth")->value());
+  EXPECT_DOUBLE_EQ(12000.0, Spin(dialog, "spinBoxResolution")->value());
   EXPECT_EQ(0, ClickOk(dialog));
 }
 
