@@ -1,12 +1,10 @@
 #include "Platform/Effects/Geometry.h"
 
+#include "Platform/Effects/ParallelRows.h"
 #include "Platform/Effects/PlaneMats.h"
 #include "Platform/Effects/WorkerPool.h"
 
 #include <opencv2/core.hpp>
-
-#include <algorithm>
-#include <thread>
 
 namespace Zentor {
 namespace Proc {
@@ -39,10 +37,7 @@ using SourcePart = cv::Mat (*)(const cv::Mat& from, int y0, int y1);
 template <class Op>
 void InBands(const cv::Mat& from, cv::Mat& to, SourcePart part, const Op& op) {
   constexpr int BAND_ROWS = 64;
-  constexpr uint64_t MIN_BYTES_PER_THREAD = 1 << 20;
-  const uint64_t bytes = uint64_t(to.total()) * to.elemSize();
-  const unsigned threads = static_cast<unsigned>(std::min<uint64_t>(
-      std::max(1u, std::thread::hardware_concurrency()), std::max<uint64_t>(1, bytes / MIN_BYTES_PER_THREAD)));
+  const unsigned threads = ThreadsFor(uint64_t(to.total()) * to.elemSize(), (to.rows + BAND_ROWS - 1) / BAND_ROWS);
   ForRowBands(to.rows, BAND_ROWS, threads, [&](int y0, int y1) {
     cv::Mat target = to.rowRange(y0, y1);
     op(part(from, y0, y1), target);

@@ -12,14 +12,19 @@ namespace Zentor {
 namespace Proc {
 namespace Effects {
 
+// The threads that pay for themselves on a frame of `bytes` of work split into `rows` parts.
+inline unsigned ThreadsFor(uint64_t bytes, uint64_t rows) {
+  constexpr uint64_t MIN_BYTES_PER_THREAD = 1 << 20;
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(
+      std::min<uint64_t>({hardware, 16, std::max<uint64_t>(1, bytes / MIN_BYTES_PER_THREAD), rows}));
+}
+
 // Calls body(y) for y in [0, rows); rows are split into contiguous blocks, one per thread, when the
 // frame is large enough (bytes: the work of the whole frame) to pay for the threads.
 template <class Body>
 void ParallelRows(uint32_t rows, uint64_t bytes, const Body& body) {
-  constexpr uint64_t MIN_BYTES_PER_THREAD = 1 << 20;
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned threads =
-      static_cast<unsigned>(std::min<uint64_t>({hardware, 16, std::max<uint64_t>(1, bytes / MIN_BYTES_PER_THREAD), rows}));
+  const unsigned threads = ThreadsFor(bytes, rows);
   if (threads <= 1) {
     for (uint32_t y = 0; y < rows; ++y) body(y);
     return;
