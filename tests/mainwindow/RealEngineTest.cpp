@@ -91,6 +91,17 @@ struct RealEngineTest : testing::Test {
     ASSERT_TRUE(TestSupport::WaitFor([this] { return Modified(); }));
   }
 
+  // A brush stroke of `length` pixels rightwards from the view's centre, until Start Erasing is on.
+  void Brush(const WorkspaceControllerPtr& controller, int length) {
+    controller->GetPaintTools()->BrushModeOn(30);
+    QWidget* viewport = window.findChild<WorkspaceView*>()->viewport();
+    const QPoint centre = viewport->rect().center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
+    for (int dx = 5; dx <= length; dx += 5) QTest::mouseMove(viewport, centre + QPoint(dx, 0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre + QPoint(length, 0));
+    ASSERT_TRUE(TestSupport::WaitFor([this] { return Action("actionStart_Erasing")->isEnabled(); }));
+  }
+
   TestSupport::TempFolder folder{"glimra-mainwindow"};
   TestSupport::StatisticsHandler statistics;
   MainWindow window;
@@ -139,13 +150,7 @@ class GatedProgress : public Zentor::RefCounted<Zentor::Core::IProgressControlle
 
 TEST_F(RealEngineTest, AnInpaintedSelectionSavedAsPngReopensWithTheSamePixels) {
   WorkspaceControllerPtr controller = Open(WritePhoto(folder.Folder()));
-  controller->GetPaintTools()->BrushModeOn(30);
-  QWidget* viewport = window.findChild<WorkspaceView*>()->viewport();
-  const QPoint centre = viewport->rect().center();
-  QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
-  for (int dx = 5; dx <= 60; dx += 5) QTest::mouseMove(viewport, centre + QPoint(dx, 0));
-  QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre + QPoint(60, 0));
-  ASSERT_TRUE(TestSupport::WaitFor([this] { return Action("actionStart_Erasing")->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(Brush(controller, 60));
   const QImage before = Rgb(controller->GetFrame());
   Action("actionStart_Erasing")->trigger();
   ASSERT_TRUE(TestSupport::WaitFor([this] { return Modified(); }, 60000));
@@ -179,13 +184,7 @@ TEST_F(RealEngineTest, AnInpaintedSelectionSavedAsPngReopensWithTheSamePixels) {
 TEST_F(RealEngineTest, ThePrintedPictureCarriesNoSelectionTint) {
   WorkspaceControllerPtr controller = Open(WritePhoto(folder.Folder()));
   const QImage unselected = Rgb(controller->GetFrame());
-  controller->GetPaintTools()->BrushModeOn(30);
-  QWidget* viewport = window.findChild<WorkspaceView*>()->viewport();
-  const QPoint centre = viewport->rect().center();
-  QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
-  QTest::mouseMove(viewport, centre + QPoint(20, 0));
-  QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre + QPoint(20, 0));
-  ASSERT_TRUE(TestSupport::WaitFor([this] { return Action("actionStart_Erasing")->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(Brush(controller, 20));
   EXPECT_EQ(Rgb(controller->GetFrame()), unselected);
 }
 
@@ -213,13 +212,7 @@ TEST_F(RealEngineTest, ClosingDuringAnEraseStopsItAndWritesTheSession) {
   boost::intrusive_ptr<GatedProgress> gate(
       new GatedProgress(window.findChild<ProgressBar*>()->GetProgressController()));
   controller->SetProgressController(gate);
-  controller->GetPaintTools()->BrushModeOn(30);
-  QWidget* viewport = window.findChild<WorkspaceView*>()->viewport();
-  const QPoint centre = viewport->rect().center();
-  QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
-  QTest::mouseMove(viewport, centre + QPoint(30, 0));
-  QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre + QPoint(30, 0));
-  ASSERT_TRUE(TestSupport::WaitFor([this] { return Action("actionStart_Erasing")->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(Brush(controller, 30));
   const QImage selected = Rgb(controller->GetFrame());
 
   TestSupport::AnswerWith({"Don't Save"});
