@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace Zentor {
 namespace Glimra {
@@ -51,7 +52,9 @@ void WorkspaceView::SetUniversalDrawingTool(boost::shared_ptr<IDrawingTool> tool
 
 void WorkspaceView::SetDragMode(QGraphicsView::DragMode mode) {
   setDragMode(mode);
-  if (mode != QGraphicsView::NoDrag || !drawingTool) return;
+  if (mode != QGraphicsView::NoDrag) return;
+  spaceDrag = false;
+  if (!drawingTool) return;
   try {
     drawingTool->updateCursor(0, 0);
   } catch (...) {
@@ -206,8 +209,10 @@ void WorkspaceView::keyPressEvent(QKeyEvent* event) {
       if (drawingTool && drawingTool->keyPressEvent(event)) return;
       // Not during a stroke: its release would come to the hand tool, and the drawer would never
       // end the stroke.
-      if (dragEnabled && event->key() == Qt::Key_Space && !event->isAutoRepeat() && heldButtons == Qt::NoButton)
+      if (dragEnabled && event->key() == Qt::Key_Space && !event->isAutoRepeat() && heldButtons == Qt::NoButton) {
+        spaceDrag = true;
         emit activateDragMode(true);
+      }
     }
     QGraphicsView::keyPressEvent(event);
   } catch (...) {
@@ -217,8 +222,9 @@ void WorkspaceView::keyPressEvent(QKeyEvent* event) {
 
 void WorkspaceView::keyReleaseEvent(QKeyEvent* event) {
   try {
-    if (dragEnabled && !event->isAutoRepeat() && dragMode() != QGraphicsView::NoDrag &&
-        event->key() == Qt::Key_Space) {
+    // Only the hand tool Space switched on: one from the hand button or the right button stays.
+    if (!event->isAutoRepeat() && event->key() == Qt::Key_Space && std::exchange(spaceDrag, false) && dragEnabled &&
+        dragMode() != QGraphicsView::NoDrag) {
       emit activateDragMode(false);
     }
     QGraphicsView::keyReleaseEvent(event);

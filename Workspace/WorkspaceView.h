@@ -85,6 +85,8 @@ class WorkspaceView : public QGraphicsView, public IScalableView, public virtual
 
   bool dragEnabled = false;
   bool rightButtonDrag = false;
+  // The hand tool is on because Space asked for it; its release lets it go.
+  bool spaceDrag = false;
   // The buttons held on the viewport after its last mouse event; any means a stroke is under way.
   Qt::MouseButtons heldButtons;
   double scaleStep = 0.0;

@@ -180,6 +180,28 @@ TEST_F(WorkspacePageTest, TheHandButtonIsOnlyUsableWhileThePictureOverflows) {
   EXPECT_EQ(QGraphicsView::NoDrag, view->dragMode());
 }
 
+// Space lets go only of the hand tool it switched on itself.
+TEST_F(WorkspacePageTest, SpaceLeavesTheHandAsTheButtonOrTheRightButtonSetIt) {
+  auto page = ShownPage();
+  Open(*page, 4000, 3000);
+  page->ScaleToOrigin();
+  WorkspaceView* view = View(*page);
+  auto* hand = Find<QToolButton>(*page, "activateDragModeButton");
+  hand->click();
+  QTest::keyClick(view, Qt::Key_Space);
+  EXPECT_TRUE(hand->isChecked());
+  EXPECT_EQ(QGraphicsView::ScrollHandDrag, view->dragMode());
+
+  hand->click();
+  QWidget* viewport = view->viewport();
+  QTest::mousePress(viewport, Qt::RightButton, {}, QPoint(200, 100));
+  QTest::keyClick(view, Qt::Key_Space);
+  EXPECT_EQ(QGraphicsView::ScrollHandDrag, view->dragMode()) << "the drag goes on";
+  QTest::mouseRelease(viewport, Qt::RightButton, {}, QPoint(150, 100));
+  EXPECT_FALSE(hand->isChecked());
+  EXPECT_EQ(QGraphicsView::NoDrag, view->dragMode());
+}
+
 TEST_F(WorkspacePageTest, HoverMovesOverThePictureDoNotPaint) {
   auto page = ShownPage();
   Open(*page, 400, 300);
