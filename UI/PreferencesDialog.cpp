@@ -85,6 +85,12 @@ void PreferencesDialog::OnAccepted() {
     const std::string& locale = settings_.locale.current;
     SettingsStore().SetString(ILookAndFeelManager::locale, locale);
     if (const App::LookAndFeelManagerPtr lookAndFeel = App::LookAndFeel()) lookAndFeel->SetCurrentLocale(locale);
+    // As after a choice in the language menu: the customisation's localised values (the window
+    // title) follow the new language.
+    if (App::Application* application = App::Application::Instance()) {
+      if (const App::CustomizationManagerPtr customization = application->GetCustomizationManager())
+        customization->SetCurrentLocale(locale);
+    }
     if (localeMenu_) {
       const QString code = QString::fromStdString(locale);
       for (QAction* action : localeMenu_->actions()) {

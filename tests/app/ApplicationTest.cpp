@@ -6,14 +6,18 @@
 #include "Core/Interfaces/Exception.h"
 #include "Customization/Action.h"
 #include "Platform/ComponentHub/CoreManager.h"
+#include "UI/PreferencesDialog.h"
 #include "main/Application.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -116,6 +120,12 @@ int RunChild(const std::string& role) {
     Print("locale", QString::fromStdString(settings->GetString("locale", "?")));
     Print("theme", QString::fromStdString(settings->GetString("theme", "?")));
     ParseTestForm(application);
+  } else if (role == "preferences") {
+    Zentor::Glimra::PreferencesDialog dialog(nullptr, nullptr, Qt::Dialog);
+    auto* languages = dialog.findChild<QComboBox*>(QStringLiteral("comboBoxLanguages"));
+    languages->setCurrentIndex(languages->findData(QStringLiteral("de")));
+    dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
+    Print("title", QString::fromStdString(application.GetCustomizationManager()->GetApplicationTitle()));
   } else if (role == "notify") {
     QTimer::singleShot(0, &application, [] { throw std::runtime_error("first failure"); });
     QTimer::singleShot(0, &application, [] { throw std::logic_error("second failure"); });
@@ -201,6 +211,17 @@ TEST(ApplicationTest, ParsedFormGetsHotkeysAndHidesTheOtherPlatform) {
   EXPECT_EQ(lines["languages"], "en*,de");
   EXPECT_EQ(lines["localeAfterChoice"], "de");
   EXPECT_EQ(lines["lookAndFeelLocale"], "de");
+}
+
+TEST(ApplicationTest, LanguageChosenInThePreferencesLocalisesTheCustomisation) {
+  QTemporaryDir resources;
+  const QString folder = ResourcesWithTwoThemes(resources);
+  QFile custom(QDir(folder).filePath(QStringLiteral("ZentorGlimraCustom.ini")));
+  ASSERT_TRUE(custom.open(QIODevice::Append));
+  custom.write("\n[de]\nAPP_TITLE=Zentor Glimra auf Deutsch\n");
+  custom.close();
+  auto lines = RunApplication("preferences", folder);
+  EXPECT_EQ(lines["title"], "Zentor Glimra auf Deutsch");
 }
 
 TEST(ApplicationTest, ExceptionFromAnEventHandlerEndsTheLoopWithOneAndIsKept) {
