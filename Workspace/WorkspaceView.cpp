@@ -25,9 +25,9 @@ namespace {
 bool HasRange(const QScrollBar* bar) { return bar->maximum() > bar->minimum(); }
 
 // The same press as the left button, which is what starts Qt's hand drag. Events cannot be
-// copied, so a new one is built.
+// copied, so a new one is built; a double click becomes the press it stands for.
 std::unique_ptr<QMouseEvent> AsLeftButton(const QMouseEvent& event, Qt::MouseButtons held) {
-  auto left = std::make_unique<QMouseEvent>(event.type(), event.position(), event.scenePosition(),
+  auto left = std::make_unique<QMouseEvent>(QEvent::MouseButtonPress, event.position(), event.scenePosition(),
                                             event.globalPosition(), Qt::LeftButton, held, event.modifiers(),
                                             event.pointingDevice());
   left->setTimestamp(event.timestamp());
@@ -238,16 +238,19 @@ bool WorkspaceView::ToolTakes(bool (IDrawingTool::*handler)(QMouseEvent*), QMous
   return ((*drawingTool).*handler)(event);
 }
 
+bool WorkspaceView::StartRightButtonDrag(QMouseEvent* event) {
+  if (dragMode() != QGraphicsView::NoDrag || event->button() != Qt::RightButton || !dragEnabled) return false;
+  // The answer to activateDragMode switches the hand tool on; Qt starts its drag on the left button.
+  emit activateDragMode(true);
+  rightButtonDrag = true;
+  QGraphicsView::mousePressEvent(AsLeftButton(*event, event->buttons() | Qt::LeftButton).get());
+  return true;
+}
+
 void WorkspaceView::mousePressEvent(QMouseEvent* event) {
   heldButtons = event->buttons();
   try {
-    if (dragMode() == QGraphicsView::NoDrag && event->button() == Qt::RightButton && dragEnabled) {
-      // The answer to activateDragMode switches the hand tool on; Qt starts its drag on the left button.
-      emit activateDragMode(true);
-      rightButtonDrag = true;
-      QGraphicsView::mousePressEvent(AsLeftButton(*event, event->buttons() | Qt::LeftButton).get());
-      return;
-    }
+    if (StartRightButtonDrag(event)) return;
     if (ToolTakes(&IDrawingTool::mousePressEvent, event)) return;
     QGraphicsView::mousePressEvent(event);
   } catch (...) {
@@ -284,6 +287,8 @@ void WorkspaceView::mouseReleaseEvent(QMouseEvent* event) {
 void WorkspaceView::mouseDoubleClickEvent(QMouseEvent* event) {
   heldButtons = event->buttons();
   try {
+    // A quick second right press comes as a double click instead of a press.
+    if (StartRightButtonDrag(event)) return;
     if (ToolTakes(&IDrawingTool::mouseDoubleClickEvent, event)) return;
     QGraphicsView::mouseDoubleClickEvent(event);
   } catch (...) {

@@ -80,6 +80,8 @@ class WorkspaceView : public QGraphicsView, public IScalableView, public virtual
   // Both return whether the view changed its zoom.
   bool ApplyScale(double percent, bool takeFocus);
   bool Fit(double ceiling, bool takeFocus);
+  // A right press while the picture overflows: the hand tool goes on and its drag starts.
+  bool StartRightButtonDrag(QMouseEvent* event);
   // The tool gets the event first unless a drag mode is on or there is no tool.
   bool ToolTakes(bool (IDrawingTool::*handler)(QMouseEvent*), QMouseEvent* event);
 

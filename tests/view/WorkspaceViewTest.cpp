@@ -304,6 +304,35 @@ TEST_F(WorkspaceViewTest, SpaceDuringAStrokeLetsTheStrokeEnd) {
   EXPECT_EQ(view.dragMode(), QGraphicsView::ScrollHandDrag);
 }
 
+// A quick second right press arrives as a double click; it pans like the first.
+TEST_F(WorkspaceViewTest, ARightDoubleClickPansAndPaintsNothing) {
+  GlimraCorePtr engine(new TestSupport::NiceFakeEngine);
+  auto& fake = static_cast<TestSupport::NiceFakeEngine&>(*engine);
+  ON_CALL(fake, GetVideo()).WillByDefault(Return(Zentor::Proc::DataVideoFF::Create(AV_PIX_FMT_BGR0, 2000, 1000)));
+  WorkspaceScene scene(fake);
+  Show(scene, QSize(300, 200));
+  AnswerDragRequests();
+  PaintTools paintTools(fake);
+  view.SetUniversalDrawingTool(
+      boost::shared_ptr<IDrawingTool>(new UniversalDrawingTool(view, paintTools, view.GetToolTipEngine())));
+  QWidget* viewport = view.viewport();
+  EXPECT_CALL(fake, PaintStart(_, _)).Times(0);
+  EXPECT_CALL(fake, PaintStop(_, _)).Times(0);
+  const QPoint at(200, 100);
+  QTest::mouseClick(viewport, Qt::RightButton, {}, at);
+  QMouseEvent twice(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &twice);
+  EXPECT_EQ(view.dragMode(), QGraphicsView::ScrollHandDrag);
+  const int scrolled = view.horizontalScrollBar()->value();
+  const QPoint to = at - QPoint(50, 0);
+  QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &move);
+  QTest::mouseRelease(viewport, Qt::RightButton, {}, to);
+  EXPECT_EQ(view.horizontalScrollBar()->value(), scrolled + 50);
+  EXPECT_EQ(view.dragMode(), QGraphicsView::NoDrag);
+}
+
 TEST_F(WorkspaceViewTest, EscCancelsTheToolsDrawing) {
   QGraphicsScene scene(0, 0, 200, 100);
   Show(scene, QSize(300, 200));
