@@ -80,6 +80,8 @@ void GlimraCore::LoadMask(const Core::ioPath& path) {
     // A file that selects nothing clears the selection, as the file says.
     if (picture && mask->GetWidth() == picture->GetWidth() && mask->GetHeight() == picture->GetHeight() &&
         Helpers::IOHelperSave::IsBlankMask(*mask)) {
+      // As for any loaded selection: a stroke still open would bring the old one back on release.
+      EndOpenStroke();
       undoStore->ResetMask();
       return;
     }

@@ -143,6 +143,34 @@ TEST_F(MaskFiles, ColourAndBlankFiles) {
   EXPECT_EQ(Pixel(*engine.Store().GetMask(), 10, 10, 1)[0], 200);
 }
 
+// A blank file loaded during a stroke ends the stroke first, as a loaded selection does: the
+// stroke's release must not bring back the selection the file cleared.
+TEST_F(MaskFiles, ABlankFileLoadedDuringAStrokeEndsTheStrokeFirst) {
+  Engine engine(folder, image);
+  engine.Store().AddMask(SoftMask());
+  const std::string blank = folder.File("blank.pgm");
+  WriteImage(blank, Zentor::Proc::DataVideoFF::Create(AV_PIX_FMT_GRAY8, WIDTH, HEIGHT),
+             IFormatCodecVideo::CODEC_ID_PGM);
+  Property brush(Glimra::IGlimraBrush::CLASS_ID);
+  brush.SetChildT(Glimra::IGlimraBrush::TAG_BRUSH_TYPE, Glimra::IGlimraBrush::CIRCLE);
+  brush.SetChildT(IFormatCodecVideo::TAG_WIDTH, 5LL);
+  engine->SetBrush(brush);
+  Property paint(Glimra::IGlimraDrawer::CLASS_ID);
+  paint.SetChildT(Glimra::IGlimraDrawer::TAG_PAINT_TYPE, Glimra::IGlimraDrawer::SEL_BRUSH);
+  engine->PaintInit(paint);
+  engine->PaintStart(25, 18);
+  engine->Paint(30, 18);
+  engine->LoadMask(blank);
+  engine->PaintStop(32, 18);
+  ASSERT_TRUE(engine.core.errors.empty());
+  EXPECT_FALSE(engine->HasPaintedArea());
+  // The selection that was cleared held the stroke.
+  engine->Undo();
+  ASSERT_TRUE(engine.Store().GetMask());
+  EXPECT_EQ(Pixel(*engine.Store().GetMask(), 30, 18, 1)[0], 90);
+  EXPECT_EQ(Pixel(*engine.Store().GetMask(), 10, 10, 1)[0], 90);
+}
+
 TEST_F(MaskFiles, SavingTheMaskLeavesThePictureStateAlone) {
   Engine engine(folder, image);
   engine.Store().AddMask(SoftMask());
