@@ -40,6 +40,9 @@ bool DrawingToolLasso::mousePressEvent(QMouseEvent* event) {
   if (!points.isEmpty() && event->buttons() != event->button()) return true;
   const QPointF p = ScenePosition(event);
   drawer.PaintStart(ToDrawerCoordinate(p.x()), ToDrawerCoordinate(p.y()));
+  // Points left from an outline whose release never came: the engine has dropped that outline for
+  // the new one, whose release must close on its own start.
+  points.clear();
   points.append(p);
   view.viewport()->update();
   finished = false;

@@ -31,6 +31,20 @@ TEST_F(OutlineToolsTest, ASecondButtonDuringALassoNeitherRestartsNorEndsIt) {
                                               Call("stop", a)}));
 }
 
+// A release that never came (a dialog took it, say): the next press starts a new outline in the
+// engine, and the tool must close that one, not the outline before.
+TEST_F(OutlineToolsTest, APressAfterALostReleaseStartsANewLasso) {
+  paintTools.LassoModeOn();
+  const QPoint a(40, 30), b(80, 30), c(100, 60), d(120, 80);
+  Send(Viewport(), QEvent::MouseButtonPress, a);
+  Send(Viewport(), QEvent::MouseMove, b);
+  Send(Viewport(), QEvent::MouseButtonPress, c);
+  Send(Viewport(), QEvent::MouseMove, d);
+  Send(Viewport(), QEvent::MouseButtonRelease, d);
+  EXPECT_EQ(calls, (std::vector<std::string>{Call("start", a), Call("paint", b), Call("start", c), Call("paint", d),
+                                              Call("paint", d), Call("stop", c)}));
+}
+
 TEST_F(OutlineToolsTest, PolygonClosesWithinTheClosingDistanceInViewPixelsFromThreeVertices) {
   paintTools.PolygonModeOn();
   const QPoint a(50, 50), b(150, 50), c(150, 150);
