@@ -1,5 +1,6 @@
 #include "Platform/Codecs/CodecFactory.h"
 
+#include "Platform/Codecs/BmpRuns.h"
 #include "Platform/Codecs/FFInternal.h"
 #include "Platform/Codecs/PcxPlanes.h"
 
@@ -243,6 +244,10 @@ class Decoder : public StreamBase<IStreamVideo> {
         }
         ++frames_;
         return out;
+      }
+      // FFmpeg's decoder would fill the missing lines in black.
+      if (context_->codec_id == AV_CODEC_ID_BMP && FF::IsCutShortRunLengthBmp(packet->Data(), packet->Size())) {
+        ZENTOR_THROW_DESC(DecoderException, "Cannot decode the picture: the data is cut short");
       }
       PacketPtr av(av_packet_alloc());
       if (!av || av_new_packet(av.get(), static_cast<int>(packet->Size())) < 0) {

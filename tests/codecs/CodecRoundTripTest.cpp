@@ -445,3 +445,34 @@ TEST(CodecDecoder, FourPlanePcxOpensWithItsAlpha) {
   // A file cut short is refused, not shown with its missing rows made up.
   EXPECT_THROW(DecodeBytes(ToBlob(pcx.substr(0, pcx.size() - 4))), Zentor::Exception);
 }
+
+// FFmpeg's BMP decoder shows a run-length picture whose data ends early with its missing rows in
+// black, as if it were whole.
+TEST(CodecDecoder, RunLengthBmpCutShortIsRefused) {
+  const auto le = [](std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += char(value >> (8 * i));
+  };
+  const uint32_t w = 16, h = 8;
+  std::string runs;
+  for (uint32_t y = 0; y < h; ++y) runs += std::string{char(w), 1, 0, 0};  // a run of colour 1, then the line's end
+  runs += std::string("\0\1", 2);
+  std::string bmp = "BM";
+  le(bmp, 14 + 40 + 8 + uint32_t(runs.size()), 4);
+  le(bmp, 0, 4);
+  le(bmp, 14 + 40 + 8, 4);
+  for (uint32_t field : {40u, w, h}) le(bmp, field, 4);
+  le(bmp, 1, 2);  // planes
+  le(bmp, 8, 2);  // bits per pixel
+  for (uint32_t field : {1u, uint32_t(runs.size()), 2835u, 2835u, 2u, 0u}) le(bmp, field, 4);  // run-length, 8 bits
+  bmp += std::string("\0\0\0\0\xc8\xc8\xc8\0", 8);
+  bmp += runs;
+
+  const Decoded whole = DecodeBytes(ToBlob(bmp));
+  ASSERT_TRUE(whole.frame);
+  EXPECT_EQ(ToRgb24(whole.frame)[0], 200);
+  // Cut after five of the eight lines, then inside a code.
+  EXPECT_THROW(DecodeBytes(ToBlob(bmp.substr(0, bmp.size() - 14))), Proc::DecoderException);
+  EXPECT_THROW(DecodeBytes(ToBlob(bmp.substr(0, bmp.size() - 15))), Proc::DecoderException);
+  // Without the end-of-picture code but with all lines, it is whole.
+  EXPECT_TRUE(DecodeBytes(ToBlob(bmp.substr(0, bmp.size() - 2))).frame);
+}
