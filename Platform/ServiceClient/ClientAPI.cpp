@@ -103,18 +103,30 @@ bool IsImageDemuxer(const AVInputFormat* format) {
   return format && names.count(format->name) != 0;
 }
 
-// TGA has no magic number; its 18-byte header is checked field by field.
-bool LooksLikeTarga(ByteSource& source) {
-  uint8_t h[18];
+// The first `size` bytes of the source; false when it holds fewer.
+bool ReadHead(ByteSource& source, uint8_t* head, int size) {
   if (source.Seek(0, SEEK_SET) != 0) return false;
   int got = 0;
-  while (got < 18) {
-    const int n = source.Read(h + got, 18 - got);
+  while (got < size) {
+    const int n = source.Read(head + got, size - got);
     if (n <= 0) break;
     got += n;
   }
   source.Seek(0, SEEK_SET);
-  if (got < 18) return false;
+  return got == size;
+}
+
+// FFmpeg's JPEG probe refuses a file with data after its end marker, such as the previews and videos
+// that cameras and phones append; the decoder stops at the end marker.
+bool LooksLikeJpeg(ByteSource& source) {
+  uint8_t h[3];
+  return ReadHead(source, h, 3) && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF;
+}
+
+// TGA has no magic number; its 18-byte header is checked field by field.
+bool LooksLikeTarga(ByteSource& source) {
+  uint8_t h[18];
+  if (!ReadHead(source, h, 18)) return false;
   const int colorMapType = h[1];
   const int imageType = h[2];
   const int width = h[12] | (h[13] << 8);
@@ -186,8 +198,9 @@ class MediaSource : public RefCounted<IMediaSource> {
     const int probed = av_probe_input_buffer2(io_.get(), &format, nullptr, nullptr, 0, 0);
     bool targa = false;
     if (probed < 0 || !IsImageDemuxer(format)) {
-      targa = LooksLikeTarga(*bytes_);
-      if (!targa) ZENTOR_THROW_DESC(DecoderException, "Unknown image format");
+      const bool jpeg = LooksLikeJpeg(*bytes_);
+      targa = !jpeg && LooksLikeTarga(*bytes_);
+      if (!jpeg && !targa) ZENTOR_THROW_DESC(DecoderException, "Unknown image format");
       // The probe left bytes in the buffer; start again from a fresh context.
       buffer = static_cast<uint8_t*>(av_malloc(bufferSize));
       if (!buffer) ZENTOR_THROW_DESC(Core::MemoryException, "Out of memory");
@@ -197,7 +210,7 @@ class MediaSource : public RefCounted<IMediaSource> {
         av_free(buffer);
         ZENTOR_THROW_DESC(Core::MemoryException, "Out of memory");
       }
-      format = av_find_input_format("image2pipe");
+      format = av_find_input_format(jpeg ? "jpeg_pipe" : "image2pipe");
     }
 
     AVFormatContext* context = avformat_alloc_context();

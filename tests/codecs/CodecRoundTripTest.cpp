@@ -350,6 +350,24 @@ TEST(CodecDecoder, BadFilesFailClearly) {
   EXPECT_THROW(DecodeFile(dir.File("missing.png")), Core::FileException);
 }
 
+// Cameras and phones append their own data (previews, videos) after a JPEG's end marker, which
+// FFmpeg's format probe does not expect there.
+TEST(CodecDecoder, JpegWithDataAfterItsEndOpens) {
+  const BlobPtr jpeg = Encode(MakePicture(64, 48), IFormatCodecVideo::CODEC_ID_MJPEG);
+  std::string bytes(reinterpret_cast<const char*>(jpeg->Data()), jpeg->Size());
+  bytes += "\xff\xd8\xff\xe1";
+  uint32_t seed = 7;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes += char(seed >> 16);
+  }
+  const Decoded d = DecodeBytes(ToBlob(bytes));
+  ASSERT_TRUE(d.frame);
+  EXPECT_EQ(d.codec->GetCodecId(), IFormatCodecVideo::CODEC_ID_MJPEG);
+  EXPECT_EQ(d.frame->GetWidth(), 64u);
+  EXPECT_LE(DiffToPicture(d.frame), 6);
+}
+
 TEST(CodecDecoder, GetFormatCodecBeforeReadDescribesTheStream) {
   const BlobPtr bmp = Encode(MakePicture(10, 6), IFormatCodecVideo::CODEC_ID_BMP);
   ClientAPI::MediaSourcePtr source = ClientAPI::OpenSource(bmp);
