@@ -14,6 +14,7 @@ extern "C" {
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 
 namespace Zentor {
 namespace ClientAPI {
@@ -103,9 +104,9 @@ bool IsImageDemuxer(const AVInputFormat* format) {
   return format && names.count(format->name) != 0;
 }
 
-// The first `size` bytes of the source; false when it holds fewer.
-bool ReadHead(ByteSource& source, uint8_t* head, int size) {
-  if (source.Seek(0, SEEK_SET) != 0) return false;
+// Reads up to `size` bytes from the start of the source; the count read.
+int ReadStart(ByteSource& source, uint8_t* head, int size) {
+  if (source.Seek(0, SEEK_SET) != 0) return 0;
   int got = 0;
   while (got < size) {
     const int n = source.Read(head + got, size - got);
@@ -113,14 +114,39 @@ bool ReadHead(ByteSource& source, uint8_t* head, int size) {
     got += n;
   }
   source.Seek(0, SEEK_SET);
-  return got == size;
+  return got;
 }
+
+// The first `size` bytes of the source; false when it holds fewer.
+bool ReadHead(ByteSource& source, uint8_t* head, int size) { return ReadStart(source, head, size) == size; }
 
 // FFmpeg's JPEG probe refuses a file with data after its end marker, such as the previews and videos
 // that cameras and phones append; the decoder stops at the end marker.
 bool LooksLikeJpeg(ByteSource& source) {
   uint8_t h[3];
   return ReadHead(source, h, 3) && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF;
+}
+
+// An XBM file is C source whose definitions FFmpeg's probe expects at the very start; blanks and
+// comments may come before them.
+bool LooksLikeXbm(ByteSource& source) {
+  uint8_t h[4096];
+  const std::string text(reinterpret_cast<const char*>(h), static_cast<size_t>(ReadStart(source, h, sizeof h)));
+  size_t i = 0;
+  for (;;) {
+    i = text.find_first_not_of(" \t\r\n", i);
+    if (i == std::string::npos) return false;
+    if (text.compare(i, 2, "/*") == 0) {
+      i = text.find("*/", i + 2);
+      if (i == std::string::npos) return false;
+      i += 2;
+    } else if (text.compare(i, 2, "//") == 0) {
+      i = text.find('\n', i);
+      if (i == std::string::npos) return false;
+    } else {
+      return text.compare(i, 7, "#define") == 0;
+    }
+  }
 }
 
 // TGA has no magic number; its 18-byte header is checked field by field.
@@ -199,8 +225,9 @@ class MediaSource : public RefCounted<IMediaSource> {
     bool targa = false;
     if (probed < 0 || !IsImageDemuxer(format)) {
       const bool jpeg = LooksLikeJpeg(*bytes_);
-      targa = !jpeg && LooksLikeTarga(*bytes_);
-      if (!jpeg && !targa) ZENTOR_THROW_DESC(DecoderException, "Unknown image format");
+      const bool xbm = !jpeg && LooksLikeXbm(*bytes_);
+      targa = !jpeg && !xbm && LooksLikeTarga(*bytes_);
+      if (!jpeg && !xbm && !targa) ZENTOR_THROW_DESC(DecoderException, "Unknown image format");
       // The probe left bytes in the buffer; start again from a fresh context.
       buffer = static_cast<uint8_t*>(av_malloc(bufferSize));
       if (!buffer) ZENTOR_THROW_DESC(Core::MemoryException, "Out of memory");
@@ -210,7 +237,7 @@ class MediaSource : public RefCounted<IMediaSource> {
         av_free(buffer);
         ZENTOR_THROW_DESC(Core::MemoryException, "Out of memory");
       }
-      format = av_find_input_format(jpeg ? "jpeg_pipe" : "image2pipe");
+      format = av_find_input_format(jpeg ? "jpeg_pipe" : xbm ? "xbm_pipe" : "image2pipe");
     }
 
     AVFormatContext* context = avformat_alloc_context();

@@ -368,6 +368,23 @@ TEST(CodecDecoder, JpegWithDataAfterItsEndOpens) {
   EXPECT_LE(DiffToPicture(d.frame), 6);
 }
 
+// An XBM file is C source: a comment or a blank line may come before its definitions, which
+// FFmpeg's format probe expects first.
+TEST(CodecDecoder, XbmWithALeadingCommentOpens) {
+  const std::string xbm = "#define t_width 8\n#define t_height 2\nstatic unsigned char t_bits[] = {\n 0x0f, 0xf0 };\n";
+  for (const std::string& head : {std::string("/* Created with a painter\n   of bitmaps */\n"), std::string("\n")}) {
+    SCOPED_TRACE(head);
+    const Decoded d = DecodeBytes(ToBlob(head + xbm));
+    ASSERT_TRUE(d.frame);
+    EXPECT_EQ(d.codec->GetCodecId(), IFormatCodecVideo::CODEC_ID_XBM);
+    ASSERT_EQ(d.frame->GetWidth(), 8u);
+    const std::vector<uint8_t> rgb = ToRgb24(d.frame);
+    EXPECT_EQ(rgb[0], 0);        // the first bits of a line are its left pixels, set: black
+    EXPECT_EQ(rgb[7 * 3], 255);  // unset: white
+  }
+  EXPECT_THROW(DecodeBytes(ToBlob("/* no picture */\n")), Proc::DecoderException);
+}
+
 TEST(CodecDecoder, GetFormatCodecBeforeReadDescribesTheStream) {
   const BlobPtr bmp = Encode(MakePicture(10, 6), IFormatCodecVideo::CODEC_ID_BMP);
   ClientAPI::MediaSourcePtr source = ClientAPI::OpenSource(bmp);
