@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -65,6 +66,18 @@ class WorkspaceViewTest : public testing::Test {
       view.SetDragMode(on ? QGraphicsView::ScrollHandDrag : QGraphicsView::NoDrag);
     });
   }
+  // A picture of width x height in a 300 x 200 view over a fake engine, drawn with the real tools.
+  TestSupport::NiceFakeEngine& ShowWithRealTools(uint32_t width, uint32_t height) {
+    shownEngine.reset(new TestSupport::NiceFakeEngine);
+    auto& fake = static_cast<TestSupport::NiceFakeEngine&>(*shownEngine);
+    ON_CALL(fake, GetVideo()).WillByDefault(Return(Zentor::Proc::DataVideoFF::Create(AV_PIX_FMT_BGR0, width, height)));
+    shownScene = std::make_unique<WorkspaceScene>(fake);
+    Show(*shownScene, QSize(300, 200));
+    shownTools = std::make_unique<PaintTools>(fake);
+    view.SetUniversalDrawingTool(
+        boost::shared_ptr<IDrawingTool>(new UniversalDrawingTool(view, *shownTools, view.GetToolTipEngine())));
+    return fake;
+  }
   void Wheel(int delta, Qt::ScrollPhase phase = Qt::NoScrollPhase) { Wheel(QPoint(0, delta), phase); }
   void Wheel(QPoint angle, Qt::ScrollPhase phase = Qt::NoScrollPhase) {
     const QPointF at(50, 50);
@@ -75,17 +88,13 @@ class WorkspaceViewTest : public testing::Test {
 
   WorkspaceView view;
   boost::shared_ptr<RecordingTool> tool;
+  GlimraCorePtr shownEngine;
+  std::unique_ptr<WorkspaceScene> shownScene;
+  std::unique_ptr<PaintTools> shownTools;
 };
 
 TEST_F(WorkspaceViewTest, StrokesReachTheDrawerThroughTheBrushOnlyAsRealMovesOutsideTheHandDrag) {
-  GlimraCorePtr engine(new TestSupport::NiceFakeEngine);
-  auto& fake = static_cast<TestSupport::NiceFakeEngine&>(*engine);
-  ON_CALL(fake, GetVideo()).WillByDefault(Return(Zentor::Proc::DataVideoFF::Create(AV_PIX_FMT_BGR0, 200, 100)));
-  WorkspaceScene scene(fake);
-  Show(scene, QSize(300, 200));
-  PaintTools paintTools(fake);
-  view.SetUniversalDrawingTool(
-      boost::shared_ptr<IDrawingTool>(new UniversalDrawingTool(view, paintTools, view.GetToolTipEngine())));
+  auto& fake = ShowWithRealTools(200, 100);
   QWidget* viewport = view.viewport();
   const QPoint start = view.mapFromScene(10, 20);
   const QPoint next = view.mapFromScene(30, 40);
@@ -277,15 +286,8 @@ TEST_F(WorkspaceViewTest, SpaceAndTheRightButtonPanOnlyWhileThePictureOverflows)
 
 // Space in the middle of a stroke leaves the hand tool off, or the release would never end it.
 TEST_F(WorkspaceViewTest, SpaceDuringAStrokeLetsTheStrokeEnd) {
-  GlimraCorePtr engine(new TestSupport::NiceFakeEngine);
-  auto& fake = static_cast<TestSupport::NiceFakeEngine&>(*engine);
-  ON_CALL(fake, GetVideo()).WillByDefault(Return(Zentor::Proc::DataVideoFF::Create(AV_PIX_FMT_BGR0, 2000, 1000)));
-  WorkspaceScene scene(fake);
-  Show(scene, QSize(300, 200));
+  auto& fake = ShowWithRealTools(2000, 1000);
   AnswerDragRequests();
-  PaintTools paintTools(fake);
-  view.SetUniversalDrawingTool(
-      boost::shared_ptr<IDrawingTool>(new UniversalDrawingTool(view, paintTools, view.GetToolTipEngine())));
   QWidget* viewport = view.viewport();
   {
     InSequence order;
@@ -306,15 +308,8 @@ TEST_F(WorkspaceViewTest, SpaceDuringAStrokeLetsTheStrokeEnd) {
 
 // A quick second right press arrives as a double click; it pans like the first.
 TEST_F(WorkspaceViewTest, ARightDoubleClickPansAndPaintsNothing) {
-  GlimraCorePtr engine(new TestSupport::NiceFakeEngine);
-  auto& fake = static_cast<TestSupport::NiceFakeEngine&>(*engine);
-  ON_CALL(fake, GetVideo()).WillByDefault(Return(Zentor::Proc::DataVideoFF::Create(AV_PIX_FMT_BGR0, 2000, 1000)));
-  WorkspaceScene scene(fake);
-  Show(scene, QSize(300, 200));
+  auto& fake = ShowWithRealTools(2000, 1000);
   AnswerDragRequests();
-  PaintTools paintTools(fake);
-  view.SetUniversalDrawingTool(
-      boost::shared_ptr<IDrawingTool>(new UniversalDrawingTool(view, paintTools, view.GetToolTipEngine())));
   QWidget* viewport = view.viewport();
   EXPECT_CALL(fake, PaintStart(_, _)).Times(0);
   EXPECT_CALL(fake, PaintStop(_, _)).Times(0);
