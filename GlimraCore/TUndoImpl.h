@@ -126,8 +126,8 @@ class TUndoImpl {
     }
   }
   // Writes the level into node and its frames to swap files: every step in full mode; in swap
-  // mode only the steps that need not stay in memory. sync: each file reaches the disk before it
-  // counts as written (the session walk only). Returns when every write has ended.
+  // mode only the steps that need not stay in memory. sync: each file the level names reaches the
+  // disk before the walk returns (the session walk only). Returns when every write has ended.
   virtual void SaveImpl(Core::Property& node, const std::string& folder, TempNameFunction tempName,
                         const SwapPlace& owner, bool fullMode, bool sync) const {
     node.CreateChildT(Settings::SAVE_PROPERTY_INDEX, static_cast<long long>(index));
@@ -144,7 +144,13 @@ class TUndoImpl {
       const bool write = step.SaveFrameCheck(name, PlaceOf(owner, i));
       try {
         step.SerializeFrame(record.SetChild(Settings::SAVE_PROPERTY_FRAME));
-        if (write) writer.Write(step);
+        if (write) {
+          writer.Write(step);
+        } else if (sync) {
+          // A swap walk wrote the file without a flush; the session record must not name a file
+          // that a power cut can still take back.
+          writer.Flush(step);
+        }
       } catch (...) {
         if (write) step.CancelWrite();
         throw;

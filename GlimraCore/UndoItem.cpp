@@ -250,15 +250,22 @@ IOExceptionTempFolder TempFolderFailure(const std::string& cause) {
   return failure;
 }
 
-// Why a swap write failed, for the user: a full folder is named as such.
-std::string WriteFailureText(const std::string& name) {
+// The system's error number of the exception being handled, or 0.
+int FailureErrno() {
   try {
     throw;
   } catch (const boost::exception& e) {
     const int* error = boost::get_error_info<boost::errinfo_errno>(e);
-    if (error && (*error == ENOSPC || *error == EDQUOT)) return "No space left in the temporary folder";
+    if (error) return *error;
   } catch (...) {
   }
+  return 0;
+}
+
+// Why a swap write failed, for the user: a full folder is named as such.
+std::string WriteFailureText(const std::string& name) {
+  const int error = FailureErrno();
+  if (error == ENOSPC || error == EDQUOT) return "No space left in the temporary folder";
   return "Cannot write the swap file \"" + name + "\"";
 }
 }  // namespace
@@ -304,8 +311,18 @@ SwapWriter::~SwapWriter() {
 
 void SwapWriter::Write(const UndoItemBase& item) {
   UndoItemBase step(item);  // shares the step's slot, so the write never outlives its frame
+  Queue([this, step] { step.SaveFrame(*this); });
+}
+
+void SwapWriter::Flush(const UndoItemBase& item) {
+  if (!item.NeedsFlush()) return;
+  UndoItemBase step(item);
+  Queue([this, step] { step.FlushFile(*this); });
+}
+
+void SwapWriter::Queue(std::function<void()> task) {
   boost::unique_lock<boost::mutex> lock(queueMutex_);
-  queue_.push_back([this, step] { step.SaveFrame(*this); });
+  queue_.push_back(std::move(task));
   if (threadCount_ < MAX_THREADS && queue_.size() > idle_) {
     try {
       threads_.create_thread([this] { Run(); });
@@ -458,6 +475,7 @@ bool UndoItemBase::SaveFrameCheck(const std::string& name, const SwapPlace& plac
     slot.geometry.pixelFormat = frame.GetPixelFormat();
     for (int n = 0; n < 4; ++n) slot.geometry.lines[n] = frame.GetPicture().linesize[n];
     slot.writePending = true;
+    slot.flushed = false;
     return true;
   }
   // A write queued by this walk has not run yet: the file does not hold the frame so far.
@@ -533,7 +551,40 @@ void UndoItemBase::SaveFrame(SwapWriter& writer) const {
   }
   boost::lock_guard<boost::mutex> lock(slot.mutex);
   slot.writePending = false;
+  if (slot.swapName == name) slot.flushed = writer.Sync();
   if (slot.frame == frame && slot.swapName == name) slot.frame.reset();
+}
+
+bool UndoItemBase::NeedsFlush() const {
+  boost::lock_guard<boost::mutex> lock(slot_->mutex);
+  return !slot_->swapName.empty() && !slot_->flushed && !slot_->writePending;
+}
+
+void UndoItemBase::FlushFile(SwapWriter& writer) const {
+  Slot& slot = *slot_;
+  std::string name;
+  {
+    boost::lock_guard<boost::mutex> lock(slot.mutex);
+    if (slot.swapName.empty() || slot.flushed || slot.writePending) return;
+    name = slot.swapName;
+  }
+  try {
+    Core::SyncFile(name);
+  } catch (...) {
+    // A file gone meanwhile is reported when its step is read back, as without the session.
+    if (FailureErrno() == ENOENT) return;
+    const std::string cause = CauseText();
+    boost::exception_ptr failure;
+    try {
+      ZENTOR_THROW(TempFolderFailure(WriteFailureText(name)));
+    } catch (...) {
+      failure = boost::current_exception();
+    }
+    writer.RecordFailure(failure, cause);
+    return;
+  }
+  boost::lock_guard<boost::mutex> lock(slot.mutex);
+  if (slot.swapName == name) slot.flushed = true;
 }
 
 void UndoItemBase::LoadFrame() const {
@@ -664,6 +715,8 @@ void UndoItemBase::DeserializeFrame(const Core::Property& node, const SwapPlace&
   slot_->geometry = g;
   slot_->place = place;
   slot_->named = true;
+  // The session that names the file flushed it before it was committed.
+  slot_->flushed = true;
 }
 
 void UndoItemBase::KeepSwapFile() const {

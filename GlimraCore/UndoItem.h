@@ -35,6 +35,8 @@ class GLIMRA_CORE_API SwapWriter {
 
   // Queues the write of the step's frame (after its SaveFrameCheck answered true).
   void Write(const UndoItemBase& item);
+  // Queues the flush of the step's swap file when an earlier walk wrote it without one.
+  void Flush(const UndoItemBase& item);
   // Waits for every write; raises the first failure.
   void Finish();
 
@@ -44,6 +46,7 @@ class GLIMRA_CORE_API SwapWriter {
   void RecordFailure(boost::exception_ptr failure, const std::string& cause = std::string());
 
  private:
+  void Queue(std::function<void()> task);
   void Join();
   void Run();
   // The first failure, its cause logged.
@@ -123,6 +126,10 @@ class GLIMRA_CORE_API UndoItemBase {
   // Writes the frame to its swap file and lets it go; a failure is recorded in the writer, the
   // partial file removed and the step keeps its frame without a file.
   void SaveFrame(SwapWriter& writer) const;
+  // Whether the swap file was written without reaching the disk for sure.
+  bool NeedsFlush() const;
+  // Flushes the swap file to disk; a failure is recorded in the writer.
+  void FlushFile(SwapWriter& writer) const;
   // Reads the frame back from its swap file (IOExceptionTempFolder on failure, step unchanged).
   void LoadFrame() const;
   void SerializeFrame(Core::Property& node) const;
@@ -141,6 +148,8 @@ class GLIMRA_CORE_API UndoItemBase {
     FrameGeometry geometry;
     SwapPlace place;
     bool writePending = false;
+    // swapName is known to be on disk.
+    bool flushed = false;
     // A session record names swapName: the file must outlive the step.
     bool named = false;
   };

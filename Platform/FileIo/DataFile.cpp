@@ -301,5 +301,16 @@ void WriteWholeFileAtomic(const std::string& path, const void* data, size_t size
   out->Commit();
 }
 
+void SyncFile(const std::string& path) {
+  struct stat info {};
+  const int fd = OpenForReading(path, info);
+  if (::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ThrowFileError("Cannot write file", path, error);
+  }
+  ::close(fd);
+}
+
 }  // namespace Core
 }  // namespace Zentor

@@ -55,6 +55,8 @@ class ZENTOR_API DataOutputFile {
 ZENTOR_API std::string ReadWholeFile(const std::string& path);
 // Writes a whole file atomically; raises FileException and leaves the target untouched on failure.
 ZENTOR_API void WriteWholeFileAtomic(const std::string& path, const void* data, size_t size);
+// Flushes a finished regular file to disk (fsync); raises FileException.
+ZENTOR_API void SyncFile(const std::string& path);
 
 }  // namespace Core
 }  // namespace Zentor

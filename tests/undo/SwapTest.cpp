@@ -8,6 +8,13 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <mutex>
+#include <set>
+
 using namespace Zentor::Glimra;
 using namespace UndoTest;
 namespace fs = boost::filesystem;
@@ -18,6 +25,17 @@ constexpr uint32_t W = 48;
 constexpr uint32_t H = 20;
 
 GlimraUndo& Impl(const GlimraUndoPtr& store) { return dynamic_cast<GlimraUndo&>(*store); }
+
+// Paths of the files flushed to disk through fsync, recorded by the fsync below.
+std::mutex syncedMutex;
+std::set<std::string> synced;
+
+std::set<std::string> TakeSynced() {
+  std::lock_guard<std::mutex> lock(syncedMutex);
+  std::set<std::string> taken;
+  taken.swap(synced);
+  return taken;
+}
 
 // Swap file paths recorded in a saved level, in order.
 void CollectFiles(const Zentor::Core::Property& node, std::vector<std::string>& files) {
@@ -44,6 +62,19 @@ class Swap : public ::testing::Test {
 };
 
 }  // namespace
+
+// Records every file flushed, then flushes it.
+extern "C" int fsync(int fd) {
+  static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+  char path[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t size = ::readlink(link.c_str(), path, sizeof path);
+  if (size > 0) {
+    std::lock_guard<std::mutex> lock(syncedMutex);
+    synced.insert(std::string(path, static_cast<size_t>(size)));
+  }
+  return real(fd);
+}
 
 TEST_F(Swap, ThresholdIsInclusive) {
   store->Add(FrameInfo(), pictures[0], nullptr);
@@ -119,6 +150,27 @@ TEST_F(Swap, SessionRecordRoundTrip) {
   GlimraUndoPtr refused = IGlimraUndo::Create(folder.Path(), "s", Counter());
   EXPECT_THROW(refused->Load(bad), IOException);
   EXPECT_EQ(refused->GetVideo(), nullptr);
+}
+
+// The session file is committed with a flush; the swap files it names must have reached the disk
+// before it, also those a swap walk wrote earlier without a flush of their own.
+TEST_F(Swap, SessionFlushesTheFilesItNamesOnce) {
+  TakeSynced();
+  FillTwoSteps();
+  ASSERT_EQ(folder.FileCount(), 4u);
+  EXPECT_TRUE(TakeSynced().empty()) << "a swap walk flushes nothing";
+  Zentor::Core::Property data(Settings::SAVE_PROPERTY_DATA);
+  store->Save(data);
+  std::vector<std::string> files;
+  CollectFiles(data, files);
+  ASSERT_EQ(files.size(), 5u);
+  const std::set<std::string> flushed = TakeSynced();
+  for (const std::string& file : files) {
+    EXPECT_EQ(flushed.count(fs::canonical(file).string()), 1u) << file;
+  }
+  Zentor::Core::Property again(Settings::SAVE_PROPERTY_DATA);
+  store->Save(again);
+  EXPECT_TRUE(TakeSynced().empty()) << "files flushed before are not flushed again";
 }
 
 TEST_F(Swap, FailedWriteKeepsTheFrameAndIsRetried) {
