@@ -401,11 +401,17 @@ void SwapWriter::RecordFailure(boost::exception_ptr failure, const std::string& 
 // UndoItemBase
 
 UndoItemBase::Slot::~Slot() {
-  // The last copy of the step is gone; a file no session record names is of no use any more.
-  if (swapName.empty() || named || writePending) return;
-  if (::unlink(swapName.c_str()) != 0 && errno != ENOENT) {
+  // The last copy of the step is gone.
+  DropSwapFile();
+}
+
+void UndoItemBase::Slot::DropSwapFile() {
+  // A file no session record names is of no use any more.
+  if (!swapName.empty() && !named && !writePending && ::unlink(swapName.c_str()) != 0 && errno != ENOENT) {
     LOG(WARNING) << "Cannot remove the swap file " << swapName << ": " << std::strerror(errno);
   }
+  swapName.clear();
+  named = false;
 }
 
 UndoItemBase::UndoItemBase() : slot_(std::make_shared<Slot>()) {}
@@ -423,14 +429,12 @@ Proc::DataVideoPtr UndoItemBase::GetFrame() const {
 void UndoItemBase::SetFrame(const Proc::DataVideoPtr& frame) const {
   boost::lock_guard<boost::mutex> lock(slot_->mutex);
   slot_->frame = frame;
-  slot_->swapName.clear();
-  slot_->named = false;
+  slot_->DropSwapFile();
 }
 
 void UndoItemBase::ForgetSwapFile() const {
   boost::lock_guard<boost::mutex> lock(slot_->mutex);
-  slot_->swapName.clear();
-  slot_->named = false;
+  slot_->DropSwapFile();
 }
 
 bool UndoItemBase::IsInMemory() const {

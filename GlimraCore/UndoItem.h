@@ -105,9 +105,10 @@ class GLIMRA_CORE_API UndoItemBase {
 
   // The frame, read back from its swap file when it is swapped out; null when there is none.
   Proc::DataVideoPtr GetFrame() const;
-  // Installs a new frame content (null allowed); any swap file no longer holds it.
+  // Installs a new frame content (null allowed); any swap file no longer holds it and goes unless a
+  // session record names it.
   void SetFrame(const Proc::DataVideoPtr& frame) const;
-  // The frame's content changed in place: its swap file no longer holds it.
+  // The frame's content changed in place: its swap file no longer holds it (and goes as above).
   void ForgetSwapFile() const;
 
   bool IsInMemory() const;
@@ -142,6 +143,8 @@ class GLIMRA_CORE_API UndoItemBase {
  private:
   struct Slot {
     ~Slot();
+    // Forgets swapName and removes the file unless a session record names it.
+    void DropSwapFile();
     boost::mutex mutex;
     Proc::DataVideoPtr frame;
     std::string swapName;

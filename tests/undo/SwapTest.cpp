@@ -114,7 +114,10 @@ TEST_F(Swap, NonCurrentStepsGoToFilesAndComeBackIdentical) {
   store->Redo();
   Impl(store).SetSwapThreshold(1);
   store->CheckForSize();
-  EXPECT_EQ(folder.FileCount(), 6u) << "only the mask and the patch changed by undo and redo are written again";
+  // Only the mask and the patch changed by undo and redo are written again, in place of their files.
+  EXPECT_EQ(folder.FileCount(), 4u);
+  EXPECT_TRUE(fs::exists(folder.Path() + "swap6"));
+  EXPECT_FALSE(fs::exists(folder.Path() + "swap7"));
 }
 
 TEST_F(Swap, SessionRecordRoundTrip) {
@@ -283,6 +286,25 @@ TEST_F(Swap, DiscardedStepsTakeTheirFilesUnlessASessionNamesThem) {
   GlimraUndoPtr restored = IGlimraUndo::Create(folder.Path(), "s", Counter());
   restored->Load(data);
   EXPECT_TRUE(SamePixels(restored->GetVideo(), pictures[1]));
+}
+
+// A mask changed after it was read back leaves its old file behind for good unless the file goes
+// then; over a long session such files would fill the folder.
+TEST_F(Swap, ChangedMaskTakesItsOldFileAlongUnlessASessionNamesIt) {
+  FillTwoSteps();
+  const std::string maskFile = folder.Path() + "swap2";
+  ASSERT_TRUE(fs::exists(maskFile));
+  store->Undo();
+  store->AddMask(MakeMask(W, H, {0, 9, 0, 9}), {0, 9, 0, 9});
+  EXPECT_FALSE(fs::exists(maskFile));
+
+  store->Undo();
+  Zentor::Core::Property data(Settings::SAVE_PROPERTY_DATA);
+  store->Save(data);
+  std::vector<std::string> files;
+  CollectFiles(data, files);
+  store->Redo();
+  for (const std::string& file : files) EXPECT_TRUE(fs::exists(file)) << file;
 }
 
 // Each file is read back only into the step of the session that wrote it; a record naming another
