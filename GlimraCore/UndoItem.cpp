@@ -526,6 +526,7 @@ void UndoItemBase::SaveFrame(SwapWriter& writer) const {
     if (writer.Sync()) {
       out->Commit();  // flushes and compares the size
     } else {
+      out->Close();
       out.reset();
       struct stat info {};
       const uint64_t expected = ExpectedFileSize(geometry) + TRAILER_SIZE;

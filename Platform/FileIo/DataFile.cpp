@@ -178,6 +178,13 @@ class OutputFile : public RefCounted<IDataOutput> {
     written_ += size;
   }
 
+  void Close() override {
+    if (fd_ < 0) return;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) ThrowFileError("Cannot write file", WrittenPath(), errno);
+  }
+
   void Commit() override {
     if (fd_ < 0) return;
     const int fd = fd_;

@@ -25,6 +25,9 @@ class ZENTOR_API IDataOutput : public virtual IRefCountable {
   // Flushes to disk and finishes the file (for atomic files: renames over the target).
   // Without Commit an atomic file leaves the target untouched and removes its temporary.
   virtual void Commit() = 0;
+  // Closes without a flush to disk; a failure the system reports at the close raises. An atomic
+  // file is not committed by it.
+  virtual void Close() {}
 };
 
 using DataInputPtr = boost::intrusive_ptr<IDataInput>;

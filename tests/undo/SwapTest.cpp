@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <mutex>
 #include <set>
@@ -29,6 +30,9 @@ GlimraUndo& Impl(const GlimraUndoPtr& store) { return dynamic_cast<GlimraUndo&>(
 // Paths of the files flushed to disk through fsync, recorded by the fsync below.
 std::mutex syncedMutex;
 std::set<std::string> synced;
+
+// Files below this path report a failure when closed (as a network folder reports a lost write).
+std::string failingClose;
 
 std::set<std::string> TakeSynced() {
   std::lock_guard<std::mutex> lock(syncedMutex);
@@ -74,6 +78,24 @@ extern "C" int fsync(int fd) {
     synced.insert(std::string(path, static_cast<size_t>(size)));
   }
   return real(fd);
+}
+
+extern "C" int close(int fd) {
+  static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "close"));
+  bool fail = false;
+  {
+    std::lock_guard<std::mutex> lock(syncedMutex);
+    if (!failingClose.empty()) {
+      char path[PATH_MAX];
+      const std::string link = "/proc/self/fd/" + std::to_string(fd);
+      const ssize_t size = ::readlink(link.c_str(), path, sizeof path);
+      fail = size > 0 && std::string(path, static_cast<size_t>(size)).rfind(failingClose, 0) == 0;
+    }
+  }
+  const int result = real(fd);
+  if (!fail || result != 0) return result;
+  errno = EIO;
+  return -1;
 }
 
 TEST_F(Swap, ThresholdIsInclusive) {
@@ -200,6 +222,26 @@ TEST_F(Swap, FailedWriteKeepsTheFrameAndIsRetried) {
   store->Undo();
   EXPECT_TRUE(SamePixels(store->GetVideo(), pictures[0]));
   EXPECT_TRUE(SamePixels(store->GetMask(), MakeMask(W, H, {1, 3, 1, 3})));
+}
+
+// A write that the system reports as failed only when the file is closed is a failed write.
+TEST_F(Swap, WriteFailingAtTheCloseKeepsTheFrame) {
+  store->Add(FrameInfo(), pictures[0], nullptr);
+  Impl(store).SetSwapThreshold(1);
+  {
+    std::lock_guard<std::mutex> lock(syncedMutex);
+    failingClose = fs::canonical(folder.Path()).string() + "/swap";
+  }
+  EXPECT_THROW(store->Add(EffectInfo("a"), pictures[1], nullptr), IOExceptionTempFolder);
+  {
+    std::lock_guard<std::mutex> lock(syncedMutex);
+    failingClose.clear();
+  }
+  EXPECT_EQ(Impl(store).GetSize(), 2ull * pictures[0]->GetPicture().linesize[0] * H) << "both frames stay";
+  store->CheckForSize();
+  EXPECT_EQ(folder.FileCount(), 1u);
+  store->Undo();
+  EXPECT_TRUE(SamePixels(store->GetVideo(), pictures[0]));
 }
 
 TEST_F(Swap, DamagedFileIsReportedAndNothingHalfFilledStays) {
