@@ -3,7 +3,10 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -21,7 +24,9 @@ inline unsigned ThreadsFor(uint64_t bytes, uint64_t rows) {
 }
 
 // Calls body(y) for y in [0, rows); rows are split into contiguous blocks, one per thread, when the
-// frame is large enough (bytes: the work of the whole frame) to pay for the threads.
+// frame is large enough (bytes: the work of the whole frame) to pay for the threads. The first
+// exception body throws, on any thread, skips the rows not yet begun and is thrown here once all
+// threads have ended.
 template <class Body>
 void ParallelRows(uint32_t rows, uint64_t bytes, const Body& body) {
   const unsigned threads = ThreadsFor(bytes, rows);
@@ -29,10 +34,19 @@ void ParallelRows(uint32_t rows, uint64_t bytes, const Body& body) {
     for (uint32_t y = 0; y < rows; ++y) body(y);
     return;
   }
+  std::atomic<bool> failed{false};
+  std::mutex errorMutex;
+  std::exception_ptr error;
   auto block = [&](unsigned i) {
     const uint32_t begin = static_cast<uint32_t>(uint64_t(rows) * i / threads);
     const uint32_t end = static_cast<uint32_t>(uint64_t(rows) * (i + 1) / threads);
-    for (uint32_t y = begin; y < end; ++y) body(y);
+    try {
+      for (uint32_t y = begin; y < end && !failed.load(std::memory_order_relaxed); ++y) body(y);
+    } catch (...) {
+      failed = true;
+      const std::lock_guard<std::mutex> lock(errorMutex);
+      if (!error) error = std::current_exception();
+    }
   };
   std::vector<std::thread> pool;
   pool.reserve(threads - 1);
@@ -45,6 +59,7 @@ void ParallelRows(uint32_t rows, uint64_t bytes, const Body& body) {
   block(0);
   for (unsigned i = started; i < threads; ++i) block(i);
   for (std::thread& t : pool) t.join();
+  if (error) std::rethrow_exception(error);
 }
 
 }  // namespace Effects

@@ -1,10 +1,14 @@
 #include "EffectsTestSupport.h"
 
 #include "Platform/Effects/ColorSpaceConverter.h"
+#include "Platform/Effects/ParallelRows.h"
 #include "Proc/Interfaces/IColorSpaceConverter.h"
+
+#include <new>
 
 using namespace EffectsTest;
 using Zentor::Proc::Effects::ChooseTargetFormat;
+using Zentor::Proc::Effects::ParallelRows;
 
 namespace {
 
@@ -151,4 +155,17 @@ TEST(ColorSpaceConverter, RefusesForeignSettingsAndEmptyLists) {
   const Core::Property settings = converter->GetSettings();
   ASSERT_TRUE(settings.ChildExists(IColorSpaceConverter::PIXEL_FORMATS));
   EXPECT_EQ(Core::GetValue<int>(settings[IColorSpaceConverter::PIXEL_FORMATS][0]), AV_PIX_FMT_GRAY8);
+}
+
+// A row that throws (scratch memory refused on a large picture) ends the conversion on whichever
+// thread it runs: the error reaches the caller instead of ending the program.
+TEST(ParallelRows, ARowThatThrowsOnAnyThreadReachesTheCaller) {
+  const uint32_t rows = 64;
+  for (uint32_t bad : {0u, rows / 2, rows - 1}) {
+    EXPECT_THROW(ParallelRows(rows, uint64_t(64) << 20,
+                              [bad](uint32_t y) {
+                                if (y == bad) throw std::bad_alloc();
+                              }),
+                 std::bad_alloc);
+  }
 }
