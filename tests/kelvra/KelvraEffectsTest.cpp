@@ -87,6 +87,22 @@ TEST(KelvraBlur, RefusalsAreEffectExceptions) {
   EXPECT_EQ(frame.get(), source.get());
 }
 
+// A longer kernel refused by later settings stays stored with the bilateral strategy still in force:
+// the run refuses it too instead of filtering with it (its work grows with the square of it).
+TEST(KelvraBlur, BilateralRefusesALongerKernelLeftByRefusedSettings) {
+  OneInputEffectPtr blur = CreateOne(IEffectBlur::CLASS_ID);
+  Core::Property settings = BlurSettings(IEffectBlur::BILATERAL);
+  settings.SetChildT(IEffectBlur::KERNEL_LENGTH, 5);
+  blur->SetSettings(settings);
+  Core::Property longer = BlurSettings(nullptr);
+  longer.SetChildT(IEffectBlur::KERNEL_LENGTH, 101);
+  EXPECT_EQ(EffectError([&] { blur->SetSettings(longer); }), "Bilateral diameter 101 is above 63");
+  DataVideoPtr frame = DataVideoFF::Create(AV_PIX_FMT_BGR24, 16, 16);
+  const DataVideoPtr source = frame;
+  EXPECT_EQ(EffectError([&] { blur->Process(frame); }), "Bilateral diameter 101 is above 63");
+  EXPECT_EQ(frame.get(), source.get());
+}
+
 TEST(KelvraBlur, BilateralOnFourChannelsKeepsTheFourthByte) {
   cv::Mat picture(12, 10, CV_8UC4);
   cv::randu(picture, 0, 256);

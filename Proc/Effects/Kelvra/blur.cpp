@@ -47,6 +47,11 @@ class Blur::Impl::Median : public Blur::Impl::Base {
 class Blur::Impl::Bilateral : public Blur::Impl::Base {
  public:
   void Process(const cv::Mat& source, cv::Mat& destination, uint32_t k, double dx, double dy) const override {
+    // Settings refused after this strategy was chosen keep the kernel length they gave.
+    if (k > MAX_BILATERAL_DIAMETER) {
+      ZENTOR_THROW_DESC(EffectException, "Bilateral diameter " + std::to_string(k) + " is above " +
+                                             std::to_string(MAX_BILATERAL_DIAMETER));
+    }
     if (source.channels() != 4) {
       cv::bilateralFilter(source, destination, KernelInt(k), dx, dy, cv::BORDER_REFLECT_101);
       return;
