@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <limits>
+
 using namespace KelvraTest;
 
 namespace {
@@ -101,6 +103,15 @@ TEST(KelvraBlur, BilateralRefusesALongerKernelLeftByRefusedSettings) {
   const DataVideoPtr source = frame;
   EXPECT_EQ(EffectError([&] { blur->Process(frame); }), "Bilateral diameter 101 is above 63");
   EXPECT_EQ(frame.get(), source.get());
+}
+
+// A deviation that is not a number would turn the bilateral filter's result black.
+TEST(KelvraBlur, DeviationsThatAreNotNumbersAreRefused) {
+  OneInputEffectPtr blur = CreateOne(IEffectBlur::CLASS_ID);
+  Core::Property settings = BlurSettings(IEffectBlur::BILATERAL);
+  settings.SetChildT(IEffectBlur::KERNEL_LENGTH, 5);
+  settings.SetChildT(IEffectBlur::DEVIATION_X, std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(EffectError([&] { blur->SetSettings(settings); }), "DeviationX is not a number");
 }
 
 TEST(KelvraBlur, BilateralOnFourChannelsKeepsTheFourthByte) {

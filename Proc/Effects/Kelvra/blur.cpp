@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Zentor {
@@ -88,8 +89,14 @@ void Blur::SetSettings(const Core::Property& settings) {
   }
   const bool hasX = settings.ChildExists(IEffectBlur::DEVIATION_X);
   const bool hasY = settings.ChildExists(IEffectBlur::DEVIATION_Y);
-  if (hasX) deviationX_ = Core::GetValue<double>(settings[IEffectBlur::DEVIATION_X]);
-  if (hasY) deviationY_ = Core::GetValue<double>(settings[IEffectBlur::DEVIATION_Y]);
+  // A deviation that is not a number turns every weight of the filters into one.
+  auto readDeviation = [&settings](const char* key, double& deviation) {
+    const double value = Core::GetValue<double>(settings[key]);
+    if (std::isnan(value)) ZENTOR_THROW_DESC(EffectException, std::string(key) + " is not a number");
+    deviation = value;
+  };
+  if (hasX) readDeviation(IEffectBlur::DEVIATION_X, deviationX_);
+  if (hasY) readDeviation(IEffectBlur::DEVIATION_Y, deviationY_);
 
   std::unique_ptr<const Impl::Base> impl;
   if (algorithm_ == IEffectBlur::HOMOGENEOUS) {
