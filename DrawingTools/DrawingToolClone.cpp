@@ -87,6 +87,7 @@ bool DrawingToolClone::mousePressEvent(QMouseEvent* event) {
   if (ChoosesSource(*event) && !sourcePoint) {
     configured = false;
     pressTaken = true;
+    stroking = false;
     sourcePoint = std::make_unique<QPointF>(p);
     SetTracking(true);
     view.viewport()->update();
@@ -95,6 +96,7 @@ bool DrawingToolClone::mousePressEvent(QMouseEvent* event) {
   if (sourcePoint) ConfigureClone(int(p.x() - sourcePoint->x()), int(p.y() - sourcePoint->y()));
   if (configured) {
     pressTaken = false;
+    stroking = true;
     PositionSourceLabel(p);
     return false;
   }
@@ -114,7 +116,7 @@ bool DrawingToolClone::mousePressEvent(QMouseEvent* event) {
 }
 
 bool DrawingToolClone::mouseMoveEvent(QMouseEvent* event) {
-  if (!configured) {
+  if (!configured && !stroking) {
     view.viewport()->update();
     return true;
   }
@@ -130,8 +132,9 @@ bool DrawingToolClone::mouseDoubleClickEvent(QMouseEvent*) {
   return true;
 }
 
-bool DrawingToolClone::mouseReleaseEvent(QMouseEvent*) {
+bool DrawingToolClone::mouseReleaseEvent(QMouseEvent* event) {
   HideMarker();
+  if (event->buttons() == Qt::NoButton) stroking = false;
   // The scene saw no press for this release and must not end a stroke it never began.
   const bool taken = pressTaken;
   pressTaken = false;

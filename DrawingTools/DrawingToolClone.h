@@ -62,6 +62,8 @@ class DrawingToolClone : public IDrawingTool, public virtual IToolTipProvider {
   bool configured = false;
   // The last press was the tool's own (a source choice or the alert), so its release is too.
   bool pressTaken = false;
+  // The scene's stroke is under way: it runs to the release even when Esc drops the source.
+  bool stroking = false;
   int cursorSize = 0;
   int cursorBlur = 0;
   std::unique_ptr<QPointF> sourcePoint;

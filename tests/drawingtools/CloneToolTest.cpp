@@ -149,4 +149,19 @@ TEST_F(CloneToolTest, TheSourceMarkerShowsDuringAStrokeOnlyWhileTheSourceIsVisib
   EXPECT_EQ(LitPixels(Viewport()->grab().toImage(), source, 8), 0);
 }
 
+// Esc drops the source, but a stroke under way runs on to the release, along the moves that follow.
+TEST_F(CloneToolTest, EscDuringAStrokeLetsTheStrokeRunToTheRelease) {
+  const QPoint source(40, 60), a(140, 60), b(150, 70), c(160, 64);
+  Click(Viewport(), source, Qt::AltModifier);
+  QTest::mousePress(Viewport(), Qt::LeftButton, {}, a);
+  tool->cancelDrawing();
+  QTest::mouseMove(Viewport(), b);
+  QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, c);
+  EXPECT_EQ(calls, (std::vector<std::string>{Call("start", a), Call("paint", b), Call("stop", c)}));
+
+  Click(Viewport(), a);
+  EXPECT_EQ(calls.size(), 3u);
+  EXPECT_EQ(TestSupport::Alerts().size(), 1u) << "the source went with Esc";
+}
+
 }  // namespace
