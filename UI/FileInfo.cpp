@@ -74,6 +74,17 @@ long long NumberOf(const Core::Property& entry, const char* key) {
   }
 }
 
+// Maker notes and the thumbnail's directory reuse the standard tag names, with codes of their own
+// or for the thumbnail: only the picture's own directories are shown. An entry not named by its
+// EXIF key is taken by its tag name alone.
+bool IsPictureExifEntry(const std::string& key) {
+  const std::string family = std::string(IImageMetadata::FAMILY_EXIF) + ".";
+  if (key.compare(0, family.size(), family) != 0) return true;
+  const std::string image = IImageMetadata::GetKey(IImageMetadata::FAMILY_EXIF, IImageMetadata::GROUP_IMAGE, "");
+  const std::string photo = IImageMetadata::GetKey(IImageMetadata::FAMILY_EXIF, IImageMetadata::GROUP_PHOTO, "");
+  return key.compare(0, image.size(), image) == 0 || key.compare(0, photo.size(), photo) == 0;
+}
+
 const Core::Property* FindGroup(const Core::Property& info, const std::string& group) {
   if (info.GetType() != PT_GROUP) return nullptr;
   auto it = info.FindChild(group);
@@ -227,6 +238,7 @@ int FileInfo::ParseFileInfoPropertyTag(const Core::Property& info, const std::st
   int added = 0;
   for (size_t i = 0; i < entries->Count(); ++i) {
     const Core::Property& entry = (*entries)[i];
+    if (!IsPictureExifEntry(entry.GetName())) continue;
     const std::string name = TextOf(entry, IImageMetadata::TAG_NAME);
     auto item = s_itemLocList.find(name);
     if (item == s_itemLocList.end()) continue;

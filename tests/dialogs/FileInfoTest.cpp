@@ -125,6 +125,26 @@ TEST(FileInfoTable, WithoutMainGroupTheFirstSectionHasNoHeaderAndNoRowIsEmpty) {
   EXPECT_EQ(" File Info", dialog.windowTitle());
 }
 
+// exiv2 names the maker notes' and the thumbnail's tags as the standard ones: a Canon's contrast
+// code 1 means high, not soft, and the thumbnail's resolution is not the picture's.
+TEST(FileInfoTable, MakerNoteAndThumbnailTagsAreNotShownAsThePicturesOwn) {
+  Property exif(IImageMetadata::EXIF);
+  for (const auto& [key, text] : std::vector<std::pair<std::string, std::string>>{
+           {"Exif.Image.Make", "Canon"},
+           {"Exif.CanonCs.Contrast", "1"},
+           {"Exif.Photo.Contrast", "0"},
+           {"Exif.Thumbnail.XResolution", "72/1"}}) {
+    Property entry = Entry(key.substr(key.rfind('.') + 1), text);
+    entry.SetName(key);
+    exif.Add(entry);
+  }
+  Property info(IImageMetadata::IMAGE_METADATA);
+  info.Add(exif);
+  FileInfo dialog(info, nullptr);
+  const std::vector<std::string> expected = {"Camera maker=Canon", "--", "Contrast=Normal"};
+  EXPECT_EQ(expected, Rows(dialog));
+}
+
 TEST(FileInfoTable, DatesLabelsAndNumbersFollowTheLanguage) {
   DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
   EXPECT_EQ("09.12.2026 15:30", Shown("DateTimeOriginal", "2026:12:09 15:30:48"));
