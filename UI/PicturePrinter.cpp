@@ -16,6 +16,9 @@ QRectF PicturePrinter::FitIntoPage(const QSize& picture, const QSizeF& page) {
 }
 
 bool PicturePrinter::Print(const QImage& picture, QPaintDevice& page) {
+  // No picture (a frame that could not be converted or copied) is no blank page: the printer is
+  // not started.
+  if (picture.isNull()) return false;
   QPainter painter;
   if (!painter.begin(&page)) return false;
   // On a printer the painter's origin is the printable area's corner and the device's size is

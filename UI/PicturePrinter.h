@@ -16,7 +16,7 @@ class PicturePrinter {
   // fit with its aspect kept, never enlarged. Empty for an empty picture or page.
   static QRectF FitIntoPage(const QSize& picture, const QSizeF& page);
   // On a printer (or any page-sized device, whose size is its printable area): false when it
-  // cannot start.
+  // cannot start or there is no picture.
   static bool Print(const QImage& picture, QPaintDevice& page);
 };
 

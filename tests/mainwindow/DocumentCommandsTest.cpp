@@ -361,6 +361,24 @@ TEST_F(DocumentCommandsTest, PrintingWritesTheWholePictureShrunkToThePage) {
   EXPECT_EQ(TestSupport::Alerts().size(), 1u);
 }
 
+// A picture too large to copy for the printer comes as no picture: no blank page, and an alert.
+TEST_F(DocumentCommandsTest, PrintingWithoutAPictureWritesNoPageAndIsReported) {
+  QTemporaryDir folder;
+  const QString pdf = folder.filePath("print.pdf");
+  ON_CALL(*fake, GetFrame()).WillByDefault(Return(QImage()));
+  OpenModified();
+  dialogs->print = [&](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    return true;
+  };
+  TestSupport::Alerts().clear();
+  Action("actionPrint")->trigger();
+  EXPECT_FALSE(QFile::exists(pdf));
+  ASSERT_EQ(TestSupport::Alerts().size(), 1u);
+  EXPECT_EQ(TestSupport::Alerts()[0].text, QStringLiteral("The picture could not be printed."));
+}
+
 }  // namespace
 
 TEST_F(DocumentCommandsTest, ReleasingTheDocumentWritesItsSessionOnceEvenWhenTheWriteFails) {
