@@ -111,6 +111,10 @@ std::unique_ptr<WorkspaceController::PendingOpen> WorkspaceController::Prepare(I
   // Locked from before the engine writes to it until the controller goes.
   open->folder_ = sessions + QString::fromStdString(sessionId) + QLatin1Char('/');
   open->lock_ = std::make_unique<App::SessionFolderLock>(open->folder_);
+  // A session that another copy locked first (both found it free) is that copy's: two engines
+  // in one folder would delete each other's swap files.
+  if (!open->newSession_ && !open->lock_->IsLocked())
+    ZENTOR_THROW_DESC(Zentor::Exception, "The session folder is in use: " + open->folder_.toStdString());
   LOG(INFO) << "Temporary folder:" << QDir(open->folder_).absolutePath().toStdString();
 
   open->path_ = path;

@@ -35,7 +35,8 @@ class WorkspaceController : public RefCounted<IWorkspaceController>,
   // still shows is held, so the caller calls ClearEarlierSessions once it dropped that one. A
   // failure of the engine is reported as "FILE_OPEN_ERROR" and rethrown as it was. Create
   // changes no setting: the caller names the new document as the last session once it took it
-  // over (RememberAsLastSession). An empty factory means the real engine.
+  // over (RememberAsLastSession). A session folder that cannot be locked is not restored: Create
+  // throws. An empty factory means the real engine.
   static Pointer Create(IStatisticsEventHandler* handler, const std::string& path, std::string sessionId,
                         const EngineFactory& factory = EngineFactory());
 

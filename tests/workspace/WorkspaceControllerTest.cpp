@@ -112,6 +112,23 @@ TEST_F(WorkspaceControllerTest, NewSessionClearsOnlyUnheldFoldersAndRecordsTheOp
   EXPECT_FALSE(QDir(folder).exists());
 }
 
+TEST_F(WorkspaceControllerTest, ASessionLockedByAnotherCopyIsNotRestored) {
+  // Another copy restoring the same session at the same moment locked the folder first.
+  Zentor::App::SessionFolderLock otherCopy(SessionFolder("shared"));
+  QFile swap(SessionFolder("shared") + "/swap.bin");
+  ASSERT_TRUE(swap.open(QIODevice::WriteOnly));
+  swap.close();
+  bool engineMade = false;
+  const auto factory = [&](const IGlimraCore::Initializer&) {
+    engineMade = true;
+    return Engine(640, 480);
+  };
+  EXPECT_THROW(WorkspaceController::Create(&statistics_, "/pictures/photo.jpg", "shared", factory), Zentor::Exception);
+  EXPECT_FALSE(engineMade);
+  EXPECT_TRUE(swap.exists());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(WorkspaceControllerTest, FailedOpenIsReportedOnceRethrownAndChangesNothing) {
   WorkspaceController::Pointer open =
       WorkspaceController::Create(&statistics_, "/a/open.jpg", "", [&](const auto&) { return Engine(640, 480); });
