@@ -107,6 +107,10 @@ std::unique_ptr<WorkspaceController::PendingOpen> WorkspaceController::Prepare(I
   const QString sessions = App::Application::GetApplicationTemporaryFilesDir();
   open->newSession_ = sessionId.empty();
   if (open->newSession_) sessionId = BaseName(Core::GenerateTempFileName(sessions.toStdString()));
+  // The stored id names a folder inside the sessions' folder; a damaged one must not lead out of
+  // it, where no clearing ever removes the swap files.
+  if (sessionId == "." || sessionId == ".." || sessionId.find_first_of(std::string("/\0", 2)) != std::string::npos)
+    ZENTOR_THROW_DESC(Zentor::Exception, "Not a session id: " + sessionId);
 
   // Locked from before the engine writes to it until the controller goes.
   open->folder_ = sessions + QString::fromStdString(sessionId) + QLatin1Char('/');

@@ -129,6 +129,21 @@ TEST_F(WorkspaceControllerTest, ASessionLockedByAnotherCopyIsNotRestored) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(WorkspaceControllerTest, ASessionIdThatIsNoFolderNameIsNotRestored) {
+  // As a damaged settings file may give it.
+  const QString outside = QDir::cleanPath(SessionFolder("../outside"));
+  bool engineMade = false;
+  const auto factory = [&](const IGlimraCore::Initializer&) {
+    engineMade = true;
+    return Engine(640, 480);
+  };
+  for (const char* id : {"../outside", "..", "."}) {
+    EXPECT_THROW(WorkspaceController::Create(&statistics_, "/pictures/photo.jpg", id, factory), Zentor::Exception) << id;
+  }
+  EXPECT_FALSE(engineMade);
+  EXPECT_FALSE(QFileInfo::exists(outside));
+}
+
 TEST_F(WorkspaceControllerTest, FailedOpenIsReportedOnceRethrownAndChangesNothing) {
   WorkspaceController::Pointer open =
       WorkspaceController::Create(&statistics_, "/a/open.jpg", "", [&](const auto&) { return Engine(640, 480); });
