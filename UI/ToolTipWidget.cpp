@@ -45,7 +45,14 @@ ToolTipWidget::ToolTipWidget(QWidget* parent, Qt::WindowFlags flags)
 ToolTipWidget::~ToolTipWidget() = default;
 
 void ToolTipWidget::showToolTip(const IToolTipProvider* hint) {
+  disconnect(providerGone);
   provider = hint;
+  if (const auto* object = dynamic_cast<const QObject*>(hint)) {
+    providerGone = connect(object, &QObject::destroyed, this, [this] {
+      provider = nullptr;
+      hide();
+    });
+  }
   const QString text = provider ? provider->GetDescription() : QString();
   settingsName = provider ? provider->GetSettingsName() : std::string();
   if (text.isEmpty() || settingsName.empty() || App::AppSettings().GetBool(settingsName, false)) {

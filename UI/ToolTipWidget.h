@@ -38,6 +38,8 @@ class ToolTipWidget : public QWidget, public virtual IToolTip {
   std::unique_ptr<Ui_ToolTipWidget> ui;
   QTimer timer;
   const IToolTipProvider* provider = nullptr;
+  // A tool goes with its document while its hint may still be up: the bubble hides then.
+  QMetaObject::Connection providerGone;
   // Taken when the hint is shown, so the check box never needs the provider later.
   std::string settingsName;
   // Without a compositor a translucent window shows black where nothing is painted.

@@ -6,6 +6,8 @@
 #include "UI/ToolTipWidget.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 
 namespace {
@@ -19,6 +21,11 @@ struct Hint : Zentor::Glimra::IToolTipProvider {
   std::string GetSettingsName() const override { return name; }
   QString text;
   std::string name;
+};
+
+// A tool's hint: the tool is a QObject that goes with its document.
+struct ToolHint : QObject, Hint {
+  using Hint::Hint;
 };
 
 bool StoredFlag(const std::string& name) {
@@ -93,6 +100,19 @@ TEST_F(ToolTipTest, TheBubbleSitsThirtyPixelsInsideTheParentAndIsNeverBlack) {
   const QColor margin = bubble.grab().toImage().pixelColor(6, bubble.height() / 2);
   EXPECT_EQ(margin.alpha(), 255);
   EXPECT_NE(margin, QColor(Qt::black));
+}
+
+TEST_F(ToolTipTest, AHintWhoseToolIsDestroyedHidesAndALanguageChangeLeavesTheToolAlone) {
+  ToolTipWidget bubble(&parent);
+  {
+    ToolHint tool("Clone hint", "HintsCloneToolTip");
+    bubble.showToolTip(&tool);
+    ASSERT_TRUE(bubble.isVisible());
+  }
+  ASSERT_FALSE(bubble.isVisible());
+  QEvent change(QEvent::LanguageChange);
+  QCoreApplication::sendEvent(&bubble, &change);
+  EXPECT_FALSE(bubble.isVisible());
 }
 
 }  // namespace
