@@ -101,7 +101,8 @@ void SimpleEffectsWidget::ApplyEffect(const Core::Property& preset) {
   if (!paintTools) return;
   try {
     BusyCursor busy;
-    paintTools->ApplyEffect(preset);
+    // The busy cursor ran pending events, which may have replaced the image.
+    if (paintTools) paintTools->ApplyEffect(preset);
   } catch (...) {
     ErrorPath::ReportCurrent();
   }

@@ -193,6 +193,14 @@ TEST_F(EffectsPanelFakeTest, FailingEffectRestoresTheCursor) {
   EXPECT_EQ(2, reported);
 }
 
+TEST_F(EffectsPanelFakeTest, AnImageReplacedWhileTheBusyCursorComesUpGetsNoEffect) {
+  // The busy cursor runs pending events: one of them drops the image and its paint tools.
+  QMetaObject::invokeMethod(&panel, [this] { delete tools.data(); }, Qt::QueuedConnection);
+  panel.GetRotateControl()->click();
+  EXPECT_TRUE(presets.empty());
+  EXPECT_EQ(nullptr, QApplication::overrideCursor());
+}
+
 TEST_F(EffectsPanelFakeTest, CropButtonTogglesCropMode) {
   QToolButton brush;
   brush.setCheckable(true);
