@@ -180,9 +180,12 @@ class GLIMRA_CORE_API GlimraCore : public virtual IGlimraCore,
   // every swap file stays.
   void RemoveOrphanFiles(const Core::Property& data) const;
 
-  // Decoders: both log a warning and answer null on failure; on success they replace codec.
-  Proc::DataVideoPtr LoadViaStream(const std::string& path, Conf::FormatCodecVideoPtr& codec) const;
-  Proc::DataVideoPtr LoadViaEffectIO(const std::string& path, Conf::FormatCodecVideoPtr& codec) const;
+  // Decoders: both log a warning and answer null on failure; on success they replace codec. A
+  // picture too large for memory or for a frame puts the reason in tooLarge.
+  Proc::DataVideoPtr LoadViaStream(const std::string& path, Conf::FormatCodecVideoPtr& codec,
+                                   std::string& tooLarge) const;
+  Proc::DataVideoPtr LoadViaEffectIO(const std::string& path, Conf::FormatCodecVideoPtr& codec,
+                                     std::string& tooLarge) const;
   // Converts the frame to the working formats and builds the first step's frame information.
   Core::Property LoadPrepare(Proc::DataVideoPtr& frame, const std::string& path, const Conf::FormatCodecVideoPtr& codec,
                              const Proc::ImageMetadataPtr& metadata) const;

@@ -25,6 +25,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -38,10 +39,17 @@ namespace {
 
 bool HasPicture(const DataVideoPtr& frame) { return frame && frame->GetWidth() > 0 && frame->GetHeight() > 0; }
 
-// One warning for a decoder that failed.
-void LogDecodeFailure() {
+// One warning for a decoder that failed. A picture that does not fit in memory, or is larger
+// than a frame may be, keeps the reason in tooLarge, so the open can say why.
+void LogDecodeFailure(std::string& tooLarge) {
   try {
     throw;
+  } catch (const Core::MemoryException& e) {
+    tooLarge = GetDescription(e, "Out of memory");
+    LOG(WARNING) << tooLarge;
+  } catch (const std::bad_alloc& e) {
+    tooLarge = "Out of memory";
+    LOG(WARNING) << e.what();
   } catch (const Zentor::Exception& e) {
     LOG(WARNING) << GetDescription(e, "Unknown io error");
   } catch (const std::exception& e) {
@@ -148,7 +156,8 @@ Proc::StreamRawPtr GlimraCore::GetStreamRaw(const std::string& path) {
   ZENTOR_THROW_DESC(Proc::DecoderException, "Cannot find raw video stream");
 }
 
-DataVideoPtr GlimraCore::LoadViaStream(const std::string& path, Conf::FormatCodecVideoPtr& codec) const {
+DataVideoPtr GlimraCore::LoadViaStream(const std::string& path, Conf::FormatCodecVideoPtr& codec,
+                                       std::string& tooLarge) const {
   try {
     Proc::StreamRawPtr raw = GetStreamRaw(path);
     Proc::StreamVideoPtr decoder = Core::GetCodecFactory()->CreateDecoder(raw);
@@ -157,12 +166,13 @@ DataVideoPtr GlimraCore::LoadViaStream(const std::string& path, Conf::FormatCode
     codec = description;
     return frame;
   } catch (...) {
-    LogDecodeFailure();
+    LogDecodeFailure(tooLarge);
   }
   return DataVideoPtr();
 }
 
-DataVideoPtr GlimraCore::LoadViaEffectIO(const std::string& path, Conf::FormatCodecVideoPtr& codec) const {
+DataVideoPtr GlimraCore::LoadViaEffectIO(const std::string& path, Conf::FormatCodecVideoPtr& codec,
+                                         std::string& tooLarge) const {
   try {
     Core::Property settings(Proc::IEffectVideoIO::CLASS_ID);
     settings.SetChildT(Proc::IEffectVideoIO::OPERATION, std::string(Proc::IEffectVideoIO::READ));
@@ -177,7 +187,7 @@ DataVideoPtr GlimraCore::LoadViaEffectIO(const std::string& path, Conf::FormatCo
     codec = description;
     return frame;
   } catch (...) {
-    LogDecodeFailure();
+    LogDecodeFailure(tooLarge);
   }
   return DataVideoPtr();
 }
@@ -221,14 +231,20 @@ GlimraCore::SessionState GlimraCore::LoadSessionImpl(const std::string& path) co
   SessionState state;
   state.filePath = path;
   Conf::FormatCodecVideoPtr codec = formatCodec;
-  const IO::Decoder viaStream = [this, &path](Conf::FormatCodecVideoPtr& c) { return LoadViaStream(path, c); };
-  const IO::Decoder viaEffectIO = [this, &path](Conf::FormatCodecVideoPtr& c) { return LoadViaEffectIO(path, c); };
+  std::string tooLarge;
+  const IO::Decoder viaStream = [this, &path, &tooLarge](Conf::FormatCodecVideoPtr& c) {
+    return LoadViaStream(path, c, tooLarge);
+  };
+  const IO::Decoder viaEffectIO = [this, &path, &tooLarge](Conf::FormatCodecVideoPtr& c) {
+    return LoadViaEffectIO(path, c, tooLarge);
+  };
   CheckPictureFile(path);
   DataVideoPtr frame;
   try {
     frame = IO::DecodeImage(viaStream, viaEffectIO, codec, SMALL_PICTURE_SIDE);
   } catch (IOException& e) {
-    e << TagDescription("\"" + path + "\" is not a picture");
+    e << TagDescription(tooLarge.empty() ? "\"" + path + "\" is not a picture"
+                                         : "\"" + path + "\" is too large to open: " + tooLarge);
     throw;
   }
   LOG(INFO) << "Decoded " << frame->GetWidth() << "x" << frame->GetHeight();

@@ -221,10 +221,13 @@ class Decoder : public StreamBase<IStreamVideo> {
       if (got == 0) break;
       if (refused_) ZENTOR_THROW_DESC(DecoderException, "The picture is not of the required size");
       if (got == AVERROR_EOF) {
-        if (frames_ == 0) ZENTOR_THROW_DESC(DecoderException, "Cannot decode the picture: " + lastError_);
+        if (frames_ == 0) FailNoPicture();
         return nullptr;
       }
-      if (got != AVERROR(EAGAIN)) Fail(got);
+      if (got != AVERROR(EAGAIN)) {
+        if (!noFrame_.empty()) FailNoPicture();
+        Fail(got);
+      }
       if (flushed_) ZENTOR_THROW_DESC(DecoderException, "Cannot decode the picture");
       BlobPtr packet = source_->ReadPacket();
       if (!packet) {
@@ -286,6 +289,12 @@ class Decoder : public StreamBase<IStreamVideo> {
     ZENTOR_THROW_DESC(DecoderException, "Cannot decode the picture: " + FF::ErrorText(error));
   }
 
+  // Nothing decoded: a picture too large for a frame says so, rather than as a damaged file.
+  [[noreturn]] void FailNoPicture() {
+    if (!noFrame_.empty()) ZENTOR_THROW_DESC(Core::MemoryException, noFrame_);
+    ZENTOR_THROW_DESC(DecoderException, "Cannot decode the picture: " + lastError_);
+  }
+
   // Pictures of the formats we hand out are decoded straight into a frame of ours: no copy afterwards.
   // The frame's buffer reference holds one count of the frame; frame->opaque names it.
   static int GetBuffer(AVCodecContext* context, AVFrame* frame, int flags) {
@@ -314,6 +323,11 @@ class Decoder : public StreamBase<IStreamVideo> {
     try {
       // One row more than the aligned height: some decoders read a little past the last row.
       data = DataVideoFF::Create(format, static_cast<uint32_t>(width), static_cast<uint32_t>(height) + 1, ax, ay, lines);
+    } catch (const Core::MemoryException& e) {
+      // Named by the picture's own size: the frame asked for is padded.
+      self->noFrame_ = "A picture of " + std::to_string(frame->width) + " x " + std::to_string(frame->height) +
+                       " pixels cannot be held (" + GetDescription(e, "Out of memory") + ")";
+      return AVERROR(ENOMEM);
     } catch (const Zentor::Exception&) {
       return AVERROR(ENOMEM);
     }
@@ -403,6 +417,8 @@ class Decoder : public StreamBase<IStreamVideo> {
   long long requiredHeight_ = 0;
   // GetBuffer refused a picture of another size.
   bool refused_ = false;
+  // Why GetBuffer could not make a frame for the picture (too large, or out of memory).
+  std::string noFrame_;
 };
 
 // ---------------------------------------------------------------------------------------------

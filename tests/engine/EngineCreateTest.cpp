@@ -104,6 +104,41 @@ TEST(EngineCreate, RefusesUnusableRecords) {
   }
 }
 
+// A picture wider than a frame may be is refused as too large, not as a file that is no picture.
+TEST(EngineCreate, PictureTooLargeForAFrameSaysSo) {
+  TempFolder folder;
+  StatisticsHandler statistics;
+  const auto crc = [](const std::string& bytes) {
+    uint32_t c = 0xFFFFFFFF;
+    for (unsigned char b : bytes) {
+      c ^= b;
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+  };
+  const auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  const auto chunk = [&](const std::string& type, const std::string& data) {
+    return be32(uint32_t(data.size())) + type + data + be32(crc(type + data));
+  };
+  // A grey PNG one row high and one pixel wider than a frame may be; its header is all it takes.
+  const std::string header =
+      be32(Zentor::Proc::DataVideoFF::MAX_DIMENSION + 1) + be32(1) + std::string("\x08\0\0\0\0", 5);
+  const std::string path = folder.File("strip.png");
+  WriteFile(path, std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
+                      chunk("IDAT", std::string("\x78\x9c\x03\0\0\0\0\x01", 8)) + chunk("IEND", ""));
+  try {
+    IGlimraCore::Create(MakeInit(folder, path, &statistics));
+    ADD_FAILURE() << "opened";
+  } catch (const Zentor::Glimra::IOException& e) {
+    const std::string text = Zentor::GetDescription(e);
+    EXPECT_NE(text.find("\"" + path + "\" is too large to open"), std::string::npos) << text;
+    EXPECT_NE(text.find("262145 x 1 pixels"), std::string::npos) << text;
+    EXPECT_NE(text.find("262144"), std::string::npos) << text;
+  }
+}
+
 TEST(EngineCreate, HandlersAndProgressController) {
   TempFolder folder;
   StatisticsHandler statistics;
