@@ -1,6 +1,7 @@
 """Screenshots of X windows (through xwd) as plain RGB rasters, and PNG files of them."""
 import struct
 import subprocess
+import time
 import zlib
 
 
@@ -77,5 +78,12 @@ def parse_xwd(data):
 def grab(window="root", env=None):
     """The window (an X id) or the whole screen as a Shot."""
     args = ["xwd", "-silent"] + (["-root"] if window == "root" else ["-id", str(window)])
-    data = subprocess.run(args, check=True, stdout=subprocess.PIPE, env=env).stdout
-    return parse_xwd(data)
+    # xwd walks the window's children; one destroyed during the walk (a popup closing) fails the grab.
+    for attempt in range(5):
+        try:
+            data = subprocess.run(args, check=True, stdout=subprocess.PIPE, env=env).stdout
+            return parse_xwd(data)
+        except subprocess.CalledProcessError:
+            if attempt == 4:
+                raise
+            time.sleep(0.2)
