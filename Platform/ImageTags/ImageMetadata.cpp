@@ -459,16 +459,19 @@ class ImageMetadataImpl : public RefCounted<IImageMetadata> {
       if (!packet.empty() && Exiv2::XmpParser::decode(xmp, packet) != 0) xmp.clear();
     }
 
+    // The written file's own pixel size replaces the stored one, which a crop, resize or turn has
+    // made wrong.
+    const long width = image->pixelWidth();
+    const long height = image->pixelHeight();
+
     // Chunks of a PNG that are written here rather than by exiv2.
     std::string pngChunks;
     if (exifOk) {
       Exiv2::ExifData exif;
       if (Flag(settings, SAVE_EXIF)) {
         exif = FromEntries<Exiv2::ExifData, Exiv2::ExifKey>(tree_, EXIF, true);
-        // The written file's own pixel size replaces the stored one; readers require it in an
-        // EXIF block, as a JPEG reader requires the chroma position in the main directory.
-        const long width = image->pixelWidth();
-        const long height = image->pixelHeight();
+        // Readers require the pixel size in an EXIF block, as a JPEG reader requires the chroma
+        // position in the main directory.
         if (width > 0 && height > 0 && HasGroup(exif, "Exif.Photo.")) {
           exif["Exif.Photo.PixelXDimension"] = uint32_t(width);
           exif["Exif.Photo.PixelYDimension"] = uint32_t(height);
@@ -523,6 +526,15 @@ class ImageMetadataImpl : public RefCounted<IImageMetadata> {
       if (replace.GetType() == PT_GROUP && replace.ChildExists(orientationKey)) {
         auto it = xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
         if (it != xmp.end()) it->setValue(Core::GetValue<std::string>(replace[orientationKey]));
+      }
+      // The XMP copies of the pixel size follow the EXIF ones; none is added.
+      if (width > 0 && height > 0) {
+        for (const auto& size :
+             {std::make_pair("Xmp.tiff.ImageWidth", width), std::make_pair("Xmp.tiff.ImageLength", height),
+              std::make_pair("Xmp.exif.PixelXDimension", width), std::make_pair("Xmp.exif.PixelYDimension", height)}) {
+          auto it = xmp.findKey(Exiv2::XmpKey(size.first));
+          if (it != xmp.end()) it->setValue(std::to_string(size.second));
+        }
       }
       // A packet too large for a JPEG would cost the picture all of its metadata, and the save.
       if (type == Exiv2::ImageType::jpeg && !FitsJpegSegment(xmp)) {

@@ -183,6 +183,35 @@ TEST(ImageMetadata, ReplaceSettingsAndFlagsApply) {
   EXPECT_FALSE(image->exifData().empty());
 }
 
+// A cropped, resized or turned picture: the XMP copies of the pixel size follow the written file, as
+// the EXIF ones do.
+TEST(ImageMetadata, XmpPixelSizeFollowsTheWrittenPicture) {
+  TempDir dir;
+  const std::string source = dir.File("sized.jpg");
+  WriteFile(source, Encode(MakePicture(96, 64), IFormatCodecVideo::CODEC_ID_MJPEG));
+  {
+    auto image = Exiv2::ImageFactory::open(source);
+    image->readMetadata();
+    Exiv2::XmpData xmp;
+    xmp["Xmp.tiff.ImageWidth"] = "96";
+    xmp["Xmp.tiff.ImageLength"] = "64";
+    xmp["Xmp.exif.PixelXDimension"] = "96";
+    xmp["Xmp.exif.PixelYDimension"] = "64";
+    image->setXmpData(xmp);
+    image->writeMetadata();
+  }
+  const auto m = ImageMetadata::Create(source, DecodeFile(source).codec);
+  const std::string out = dir.File("cropped.jpg");
+  WriteFile(out, Encode(MakePicture(30, 40), IFormatCodecVideo::CODEC_ID_MJPEG));
+  m->Write(SaveSettings(out), nullptr);
+  auto image = ReadBack(out);
+  Exiv2::XmpData& xmp = image->xmpData();
+  EXPECT_EQ(xmp["Xmp.tiff.ImageWidth"].toString(), "30");
+  EXPECT_EQ(xmp["Xmp.tiff.ImageLength"].toString(), "40");
+  EXPECT_EQ(xmp["Xmp.exif.PixelXDimension"].toString(), "30");
+  EXPECT_EQ(xmp["Xmp.exif.PixelYDimension"].toString(), "40");
+}
+
 TEST(ImageMetadata, StoredTreeGivesTheSameObject) {
   TempDir dir;
   const CameraJpeg jpeg = MakeCameraJpeg(dir, "camera.jpg");
