@@ -77,11 +77,13 @@ MagicEnhance::Plan MagicEnhance::MakePlan(const IDataVideo& frame, bool contrast
   if (!l.Valid() || w == 0 || h == 0) return plan;
   const uint32_t step = std::max<uint32_t>(1, static_cast<uint32_t>(std::sqrt(double(w) * h / 1e6)));
   const Picture& p = frame.GetPicture();
+  // A fully transparent pixel's colour is never seen: it must not steer the tables.
   auto forSamples = [&](auto f) {
     for (uint32_t y = step / 2; y < h; y += step) {
       const uint8_t* row = p.data[0] + size_t(y) * p.linesize[0];
       for (uint32_t x = step / 2; x < w; x += step) {
         const uint8_t* s = row + size_t(x) * l.bpp;
+        if (l.a >= 0 && s[l.a] == 0) continue;
         f(s[l.r], s[l.g], s[l.b]);
       }
     }

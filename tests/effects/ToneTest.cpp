@@ -65,3 +65,26 @@ TEST(MagicEnhance, StretchesDullPicturesAndBalancesACast) {
   idle->Process(out);
   EXPECT_EQ(out.get(), frame.get());
 }
+
+TEST(MagicEnhance, TransparentPixelsDoNotSteerTheStretch) {
+  // A dull grey gradient on the left, fully transparent white on the right.
+  DataVideoPtr frame = MakeFrame(AV_PIX_FMT_BGRA, 64, 48, 4, [](uint32_t x, uint32_t y, int b) {
+    if (x >= 32) return static_cast<uint8_t>(b == 3 ? 0 : 255);
+    return static_cast<uint8_t>(b == 3 ? 255 : 100 + int(x + y) * 50 / 77);
+  });
+  OneInputEffectPtr enhance = MakeOne(IEffectMagicEnhance::CLASS_ID);
+  Core::Property p = Preset(IEffectMagicEnhance::CLASS_ID);
+  p.SetChildT(IEffectMagicEnhance::AUTO_CONTRAST, true);
+  enhance->SetSettings(p);
+  DataVideoPtr out = frame;
+  enhance->Process(out);
+  int low = 255, high = 0;
+  for (uint32_t y = 0; y < 48; ++y) {
+    for (uint32_t x = 0; x < 32; ++x) {
+      low = std::min<int>(low, Pixel(*out, x, y, 4)[1]);
+      high = std::max<int>(high, Pixel(*out, x, y, 4)[1]);
+    }
+  }
+  // Stretched as far as the same gradient alone would be.
+  EXPECT_GT(high - low, 100);
+}
