@@ -12,10 +12,16 @@ namespace Effects {
 
 namespace {
 
-// Applies op(source plane, target plane) to every plane of a new frame of the given size.
+// Applies op(source plane, target plane) to every plane of a new frame of the given size. A
+// quarter turn turns each pixel too: its aspect is exchanged.
 template <class Op>
-DataVideoPtr TransformPlanes(IDataVideo& source, uint32_t width, uint32_t height, const char* operation, Op op) {
-  DataVideoPtr result = AllocateLike(source, source.GetPixelFormat(), width, height);
+DataVideoPtr TransformPlanes(IDataVideo& source, uint32_t width, uint32_t height, bool quarterTurn,
+                             const char* operation, Op op) {
+  DataVideoPtr result = DataVideoFF::Create(source.GetPixelFormat(), width, height,
+                                            quarterTurn ? source.GetAspectY() : source.GetAspectX(),
+                                            quarterTurn ? source.GetAspectX() : source.GetAspectY());
+  result->SetDuration(source.GetDuration());
+  result->SetTimestamp(source.GetTimestamp());
   if (width == 0 || height == 0) return result;
   std::vector<PlaneMat> from = GetPlaneMats(source, operation);
   std::vector<PlaneMat> to = GetPlaneMats(*result, operation);
@@ -82,7 +88,7 @@ void Rotate::ProcessInternal(DataVideoPtr& frame) {
   const uint32_t h = quarter ? source.GetWidth() : source.GetHeight();
   // A row of the result is a column of the source, or a row from the other end when turned half way.
   const SourcePart part = angle_ == 90 ? &SameColumns : angle_ == 180 ? &MirroredRows : &MirroredColumns;
-  frame = TransformPlanes(source, w, h, "Rotation", [code, part](const cv::Mat& from, cv::Mat& to) {
+  frame = TransformPlanes(source, w, h, quarter, "Rotation", [code, part](const cv::Mat& from, cv::Mat& to) {
     InBands(from, to, part, [code](const cv::Mat& in, cv::Mat& out) { cv::rotate(in, out, code); });
   });
 }
@@ -103,7 +109,7 @@ void Flip::ProcessInternal(DataVideoPtr& frame) {
   // OpenCV: 1 mirrors around the vertical axis, 0 around the horizontal one, -1 both.
   const int code = horizontal_ && vertical_ ? -1 : horizontal_ ? 1 : 0;
   const SourcePart part = vertical_ ? &MirroredRows : &SameRows;
-  frame = TransformPlanes(source, source.GetWidth(), source.GetHeight(), "Flipping",
+  frame = TransformPlanes(source, source.GetWidth(), source.GetHeight(), false, "Flipping",
                           [code, part](const cv::Mat& from, cv::Mat& to) {
                             InBands(from, to, part, [code](const cv::Mat& in, cv::Mat& out) { cv::flip(in, out, code); });
                           });

@@ -69,6 +69,17 @@ TEST(Rotate, AnglesAndFormats) {
 }
 
 // Each EXIF orientation built from rotate and flip turns the stored 3x2 picture upright.
+TEST(Rotate, QuarterTurnExchangesThePixelAspect) {
+  // Pixels twice as wide as high stand twice as high as wide once turned; a half turn keeps them.
+  DataVideoPtr frame = DataVideoFF::Create(AV_PIX_FMT_RGB24, 4, 2, 2, 1);
+  RotateBy(frame, 90);
+  EXPECT_EQ(frame->GetAspectX(), 1u);
+  EXPECT_EQ(frame->GetAspectY(), 2u);
+  RotateBy(frame, 180);
+  EXPECT_EQ(frame->GetAspectX(), 1u);
+  EXPECT_EQ(frame->GetAspectY(), 2u);
+}
+
 TEST(Rotate, ExifOrientationsComeOutUpright) {
   const uint32_t W = 3, H = 2;  // the upright picture
   struct Row {
