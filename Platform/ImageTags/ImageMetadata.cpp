@@ -521,11 +521,13 @@ class ImageMetadataImpl : public RefCounted<IImageMetadata> {
       Replace(replace, "Xmp.", [&xmp](const std::string& key, const std::string& value) {
         if (!xmp.empty()) xmp[key].setValue(value);
       });
-      // A turned picture must not be turned again by the XMP copy of the orientation.
-      const std::string orientationKey = GetKey(FAMILY_EXIF, GROUP_IMAGE, TAG_ORIENTATION);
-      if (replace.GetType() == PT_GROUP && replace.ChildExists(orientationKey)) {
-        auto it = xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
-        if (it != xmp.end()) it->setValue(Core::GetValue<std::string>(replace[orientationKey]));
+      // The XMP copies of replaced EXIF values follow them: a turned picture must not be turned
+      // again by the XMP orientation, nor a new print resolution be contradicted.
+      for (const char* tag : {TAG_ORIENTATION, TAG_XRESOLUTION, TAG_YRESOLUTION, TAG_RESOLUTION_UOM}) {
+        const std::string exifKey = GetKey(FAMILY_EXIF, GROUP_IMAGE, tag);
+        if (replace.GetType() != PT_GROUP || !replace.ChildExists(exifKey)) continue;
+        auto it = xmp.findKey(Exiv2::XmpKey(std::string("Xmp.tiff.") + tag));
+        if (it != xmp.end()) it->setValue(Core::GetValue<std::string>(replace[exifKey]));
       }
       // The XMP copies of the pixel size follow the EXIF ones; none is added.
       if (width > 0 && height > 0) {

@@ -212,6 +212,38 @@ TEST(ImageMetadata, XmpPixelSizeFollowsTheWrittenPicture) {
   EXPECT_EQ(xmp["Xmp.exif.PixelYDimension"].toString(), "40");
 }
 
+// A new print resolution: the XMP copies say the same as the EXIF values.
+TEST(ImageMetadata, XmpResolutionFollowsTheReplacedExifResolution) {
+  TempDir dir;
+  const std::string source = dir.File("printed.jpg");
+  WriteFile(source, Encode(MakePicture(96, 64), IFormatCodecVideo::CODEC_ID_MJPEG));
+  {
+    auto image = Exiv2::ImageFactory::open(source);
+    image->readMetadata();
+    Exiv2::XmpData xmp;
+    xmp["Xmp.tiff.XResolution"] = "72/1";
+    xmp["Xmp.tiff.YResolution"] = "72/1";
+    xmp["Xmp.tiff.ResolutionUnit"] = "3";
+    image->setXmpData(xmp);
+    image->writeMetadata();
+  }
+  const auto m = ImageMetadata::Create(source, DecodeFile(source).codec);
+  Core::Property settings = SaveSettings(source);
+  Core::Property& replace = settings.SetChild(IImageMetadata::REPLACE_SETTINGS);
+  for (const char* tag : {IImageMetadata::TAG_XRESOLUTION, IImageMetadata::TAG_YRESOLUTION}) {
+    replace.SetChildT(IImageMetadata::GetKey("Exif", "Image", tag), std::string("300/1"));
+  }
+  replace.SetChildT(IImageMetadata::GetKey("Exif", "Image", IImageMetadata::TAG_RESOLUTION_UOM),
+                    std::string(IImageMetadata::VAL_RESOLUTION_UOM_PPI));
+  m->Write(settings, nullptr);
+  auto image = ReadBack(source);
+  Exiv2::XmpData& xmp = image->xmpData();
+  EXPECT_EQ(xmp["Xmp.tiff.XResolution"].toString(), "300/1");
+  EXPECT_EQ(xmp["Xmp.tiff.YResolution"].toString(), "300/1");
+  EXPECT_EQ(xmp["Xmp.tiff.ResolutionUnit"].toString(), "2");
+  EXPECT_EQ(image->exifData()["Exif.Image.XResolution"].toString(), "300/1");
+}
+
 TEST(ImageMetadata, StoredTreeGivesTheSameObject) {
   TempDir dir;
   const CameraJpeg jpeg = MakeCameraJpeg(dir, "camera.jpg");
