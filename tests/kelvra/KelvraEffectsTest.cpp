@@ -236,6 +236,20 @@ TEST(KelvraFloodFill, ImageModeFillsWithSaturatedColourAndFixedRange) {
   EXPECT_EQ(filled.at<cv::Vec4b>(0, 0), cv::Vec4b(9, 9, 9, 5));
 }
 
+// Values beyond the int range reached OpenCV as 0: the widest tolerance filled only the seed's
+// colour, the brightest colour filled black.
+TEST(KelvraFloodFill, HugeTolerancesAndColoursActAsTheWidestAndBrightest) {
+  cv::Mat picture(3, 10, CV_8UC3);
+  for (int x = 0; x < 10; ++x) picture.col(x).setTo(cv::Scalar(20 * x, 50, 50));
+  DataVideoPtr mask = FrameFromMat(picture, AV_PIX_FMT_BGR24);
+  FloodFillEffect(0, 0, 255, true, 4, 4294967294u, 4294967294u)->Process(mask);
+  EXPECT_EQ(cv::countNonZero(MatFromFrame(mask)), 30);
+
+  DataVideoPtr frame = FrameFromMat(picture, AV_PIX_FMT_BGR24);
+  FloodFillEffect(0, 0, 4294967294u, false)->Process(frame);
+  EXPECT_EQ(MatFromFrame(frame).at<cv::Vec3b>(1, 0), cv::Vec3b(255, 0, 0));
+}
+
 TEST(KelvraFloodFill, SeedOutsideThePictureIsAnEffectException) {
   DataVideoPtr frame = DataVideoFF::Create(AV_PIX_FMT_GRAY8, 4, 4);
   const std::string error = EffectError([&] { FloodFillEffect(10, 1, 255, true)->Process(frame); });

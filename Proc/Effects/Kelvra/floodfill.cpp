@@ -12,6 +12,10 @@ namespace {
 
 int SeedInt(uint32_t value) { return static_cast<int>(std::min<uint32_t>(value, std::numeric_limits<int>::max())); }
 
+// Every format the fill takes has 8-bit channels, so 255 already is the widest tolerance and the
+// brightest fill; OpenCV turns values beyond the int range into 0.
+double ChannelValue(uint32_t value) { return static_cast<double>(std::min<uint32_t>(value, 255)); }
+
 }  // namespace
 
 OneInputEffectPtr FloodFill::Create(IEffectFactory&) { return OneInputEffectPtr(new RefCounted<FloodFill>()); }
@@ -56,11 +60,11 @@ void FloodFill::Process(const cv::Mat& source, cv::Mat& destination) {
   if (seedX_ == UNSET || seedY_ == UNSET || color_ == UNSET) {
     ZENTOR_THROW_DESC(EffectException, "Effect was not initialized");
   }
-  const double lower = diffLower_;
-  const double upper = diffUpper_;
+  const double lower = ChannelValue(diffLower_);
+  const double upper = ChannelValue(diffUpper_);
   const cv::Scalar lo(lower, lower, lower, 0);
   const cv::Scalar up(upper, upper, upper, 0);
-  const cv::Scalar fill(static_cast<double>(color_), 0, 0, 0);
+  const cv::Scalar fill(ChannelValue(color_), 0, 0, 0);
   const cv::Point seed(SeedInt(seedX_), SeedInt(seedY_));
 
   if (maskOnly_) {
