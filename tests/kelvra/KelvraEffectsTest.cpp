@@ -114,6 +114,22 @@ TEST(KelvraBlur, DeviationsThatAreNotNumbersAreRefused) {
   EXPECT_EQ(EffectError([&] { blur->SetSettings(settings); }), "DeviationX is not a number");
 }
 
+// A deviation whose square underflows turned the bilateral filter's result black; one that small
+// leaves every pixel as it was.
+TEST(KelvraBlur, BilateralWithTinyDeviationsKeepsThePicture) {
+  cv::Mat picture(12, 10, CV_8UC3);
+  cv::randu(picture, 0, 256);
+  OneInputEffectPtr blur = CreateOne(IEffectBlur::CLASS_ID);
+  Core::Property settings = BlurSettings(IEffectBlur::BILATERAL);
+  settings.SetChildT(IEffectBlur::KERNEL_LENGTH, 5);
+  settings.SetChildT(IEffectBlur::DEVIATION_X, 1e-200);
+  settings.SetChildT(IEffectBlur::DEVIATION_Y, 1e-200);
+  blur->SetSettings(settings);
+  DataVideoPtr frame = FrameFromMat(picture, AV_PIX_FMT_BGR24);
+  blur->Process(frame);
+  EXPECT_TRUE(SameBytes(MatFromFrame(frame), picture));
+}
+
 TEST(KelvraBlur, BilateralOnFourChannelsKeepsTheFourthByte) {
   cv::Mat picture(12, 10, CV_8UC4);
   cv::randu(picture, 0, 256);

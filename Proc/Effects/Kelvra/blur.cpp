@@ -17,6 +17,14 @@ int TruncateToInt(double value) {
   return static_cast<int>(value);
 }
 
+// OpenCV divides by the square of each bilateral deviation: a square that underflows to 0 makes
+// every weight not a number and the result black. Deviations this small already weigh the centre
+// pixel alone.
+double BilateralDeviation(double deviation) {
+  constexpr double smallest = 1e-100;
+  return deviation > 0 && deviation < smallest ? smallest : deviation;
+}
+
 int KernelInt(uint32_t kernelLength) {
   return static_cast<int>(std::min<uint32_t>(kernelLength, std::numeric_limits<int>::max()));
 }
@@ -53,6 +61,8 @@ class Blur::Impl::Bilateral : public Blur::Impl::Base {
       ZENTOR_THROW_DESC(EffectException, "Bilateral diameter " + std::to_string(k) + " is above " +
                                              std::to_string(MAX_BILATERAL_DIAMETER));
     }
+    dx = BilateralDeviation(dx);
+    dy = BilateralDeviation(dy);
     if (source.channels() != 4) {
       cv::bilateralFilter(source, destination, KernelInt(k), dx, dy, cv::BORDER_REFLECT_101);
       return;
