@@ -188,6 +188,21 @@ TEST(KelvraFloodFill, NeedsSeedAndColour) {
   EXPECT_EQ(Core::GetValue<long long>(fill->GetSettings()[IEffectFloodFill::CONNECTIVITY]), 6);
 }
 
+// A refused connectivity stays stored: the run refuses it too instead of filling with it (OpenCV
+// takes 0 as 4, and 260 as 4 with its ninth bit in the mask value).
+TEST(KelvraFloodFill, RunsRefuseAConnectivityLeftByRefusedSettings) {
+  for (long long connectivity : {0LL, 260LL}) {
+    OneInputEffectPtr fill = FloodFillEffect(1, 1, 254, true);
+    Core::Property refused = Settings(IEffectFloodFill::CLASS_ID);
+    refused.SetChildT(IEffectFloodFill::CONNECTIVITY, connectivity);
+    EXPECT_EQ(EffectError([&] { fill->SetSettings(refused); }), "Connectivity must be 4 or 8");
+    DataVideoPtr frame = DataVideoFF::Create(AV_PIX_FMT_GRAY8, 4, 4);
+    const DataVideoPtr source = frame;
+    EXPECT_EQ(EffectError([&] { fill->Process(frame); }), "Connectivity must be 4 or 8") << connectivity;
+    EXPECT_EQ(frame.get(), source.get());
+  }
+}
+
 TEST(KelvraFloodFill, MaskModeGivesAGrayMaskOfTheSourceSize) {
   // A BGRA picture: a 30x20 block of one colour on another.
   cv::Mat picture(80, 100, CV_8UC4, cv::Scalar(10, 20, 30, 0));

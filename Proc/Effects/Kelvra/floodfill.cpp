@@ -60,6 +60,9 @@ void FloodFill::Process(const cv::Mat& source, cv::Mat& destination) {
   if (seedX_ == UNSET || seedY_ == UNSET || color_ == UNSET) {
     ZENTOR_THROW_DESC(EffectException, "Effect was not initialized");
   }
+  // A connectivity refused by the settings stays stored; OpenCV would take 0 as 4 and higher bits
+  // as part of the mask's fill value.
+  if (connectivity_ != 4 && connectivity_ != 8) ZENTOR_THROW_DESC(EffectException, "Connectivity must be 4 or 8");
   const double lower = ChannelValue(diffLower_);
   const double upper = ChannelValue(diffUpper_);
   const cv::Scalar lo(lower, lower, lower, 0);
