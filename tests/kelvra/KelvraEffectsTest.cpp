@@ -219,6 +219,20 @@ TEST(KelvraFloodFill, MaskModeGivesAGrayMaskOfTheSourceSize) {
   EXPECT_TRUE(SameBytes(MatFromFrame(source), picture));
 }
 
+// OpenCV's fill wraps its coordinates beyond 65536 pixels a side and stops short without a word: a
+// longer picture is refused instead of getting a mask of part of the area.
+TEST(KelvraFloodFill, PicturesLongerThanTheFillReachesAreRefused) {
+  DataVideoPtr longest = DataVideoFF::Create(AV_PIX_FMT_GRAY8, 1, 65536);
+  FloodFillEffect(0, 65535, 255, true)->Process(longest);
+  EXPECT_EQ(cv::countNonZero(MatFromFrame(longest)), 65536);
+
+  DataVideoPtr frame = DataVideoFF::Create(AV_PIX_FMT_GRAY8, 65537, 1);
+  const DataVideoPtr source = frame;
+  EXPECT_EQ(EffectError([&] { FloodFillEffect(65536, 0, 255, false)->Process(frame); }),
+            "Flood fill takes pictures of at most 65536 pixels a side");
+  EXPECT_EQ(frame.get(), source.get());
+}
+
 TEST(KelvraFloodFill, MaskValueIsTheColoursLowByte) {
   cv::Mat picture(6, 6, CV_8UC3, cv::Scalar(5, 5, 5));
   for (uint32_t colour : {300u, 256u}) {

@@ -10,6 +10,9 @@ namespace Proc {
 namespace OpenCV {
 namespace {
 
+// OpenCV's fill keeps coordinates in 16 bits: beyond this side it wraps and stops short, silently.
+constexpr int MAX_SIDE = 65536;
+
 int SeedInt(uint32_t value) { return static_cast<int>(std::min<uint32_t>(value, std::numeric_limits<int>::max())); }
 
 // Every format the fill takes has 8-bit channels, so 255 already is the widest tolerance and the
@@ -59,6 +62,10 @@ DataVideoPtr FloodFill::AllocateDstFrame(const DataVideoPtr& source) {
 void FloodFill::Process(const cv::Mat& source, cv::Mat& destination) {
   if (seedX_ == UNSET || seedY_ == UNSET || color_ == UNSET) {
     ZENTOR_THROW_DESC(EffectException, "Effect was not initialized");
+  }
+  if (source.cols > MAX_SIDE || source.rows > MAX_SIDE) {
+    ZENTOR_THROW_DESC(EffectException, "Flood fill takes pictures of at most " + std::to_string(MAX_SIDE) +
+                                           " pixels a side");
   }
   // A connectivity refused by the settings stays stored; OpenCV would take 0 as 4 and higher bits
   // as part of the mask's fill value.
