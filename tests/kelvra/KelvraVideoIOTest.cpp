@@ -240,6 +240,20 @@ TEST(KelvraVideoIO, FailedDecodesYieldNoFrame) {
   EXPECT_FALSE(Utils::Decode(wide.data(), wide.size()));
 }
 
+// Cameras and phones append previews and videos after the end marker: such a JPEG is whole and
+// decodes, while one cut short still does not.
+TEST(KelvraVideoIO, JpegWithDataAfterItsEndIsRead) {
+  std::vector<uchar> jpeg;
+  ASSERT_TRUE(cv::imencode(".jpg", Texture(64, 48, CV_8UC3), jpeg));
+  const size_t whole = jpeg.size();
+  jpeg.insert(jpeg.end(), 4096, 0x11);
+  const DataVideoPtr frame = Utils::Decode(jpeg.data(), jpeg.size());
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->GetWidth(), 64u);
+  EXPECT_EQ(frame->GetHeight(), 48u);
+  EXPECT_FALSE(Utils::Decode(jpeg.data(), whole - 2));
+}
+
 // OpenCV allocates a picture as large as its header declares before it finds the data missing: a
 // header declaring more than the decoders accept, or a part longer than the file, is refused first.
 TEST(KelvraVideoIO, HeadersAreReadBeforeDecoding) {

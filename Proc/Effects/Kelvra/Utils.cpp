@@ -105,11 +105,48 @@ DataVideoPtr DecodedFrame(const cv::Mat& picture, const std::string& what) {
   return Utils::MatToFrame(picture);
 }
 
-// A JPEG (it starts with a start-of-image marker) whose last bytes hold no end-of-image marker was
-// cut short. OpenCV decodes such a file with the missing part filled in grey, as if it were whole.
+// A JPEG (it starts with a start-of-image marker) that ends before its end-of-image marker was cut
+// short. OpenCV decodes such a file with the missing part filled in grey, as if it were whole.
 // Inside the coded data 0xFF is always followed by 0x00 or a restart marker, so 0xFF 0xD9 near the
 // end is the end-of-image marker itself.
 constexpr size_t JPEG_TAIL = 1024;
+
+// The place of the next marker from `at` on (0xFF followed by neither 0x00 nor 0xFF), or size.
+// Restart markers lie within the coded data and are passed over.
+uint64_t NextJpegMarker(const ReadAt& read, uint64_t size, uint64_t at) {
+  std::vector<uint8_t> block(64 * 1024);
+  while (at + 1 < size) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(block.size(), size - at));
+    if (!read(at, block.data(), n)) break;
+    for (size_t i = 0; i + 1 < n; ++i) {
+      const uint8_t next = block[i + 1];
+      if (block[i] == 0xFF && next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7)) return at + i;
+    }
+    at += n - 1;
+  }
+  return size;
+}
+
+// Whether the segments and coded data reach an end-of-image marker before the file ends. Segments
+// are passed by their lengths, so an embedded thumbnail's end marker does not count; what follows
+// the end marker (previews, videos) is not read.
+bool ReachesJpegEnd(const ReadAt& read, uint64_t size) {
+  for (uint64_t at = NextJpegMarker(read, size, 2); at < size;) {
+    uint8_t segment[4];
+    if (!read(at, segment, 2)) return false;
+    const uint8_t m = segment[1];
+    if (m == 0xD9) return true;
+    if (m == 0x01) {  // no length
+      at = NextJpegMarker(read, size, at + 2);
+      continue;
+    }
+    if (!read(at, segment, sizeof segment)) return false;
+    const uint64_t next = at + 2 + std::max<uint32_t>(2, uint32_t(segment[2]) << 8 | segment[3]);
+    if (next > size) return false;
+    at = NextJpegMarker(read, size, next);
+  }
+  return false;
+}
 
 bool IsTruncatedJpeg(const ReadAt& read, uint64_t size) {
   uint8_t head[3];
@@ -120,7 +157,8 @@ bool IsTruncatedJpeg(const ReadAt& read, uint64_t size) {
   for (size_t i = 0; i + 1 < tailLength; ++i) {
     if (tail[i] == 0xFF && tail[i + 1] == 0xD9) return false;
   }
-  return true;
+  // Data appended after the end marker.
+  return !ReachesJpegEnd(read, size);
 }
 
 // Whether OpenCV may decode the picture `what`: not a JPEG cut short, nor one whose header declares
