@@ -5,6 +5,7 @@
 #include "Platform/AppShell/AlertBox.h"
 #include "Platform/Formats/IFormatCodec.h"
 #include "UI/TranslucentWindows.h"
+#include "Workspace/PointerPosition.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -83,7 +84,7 @@ void DrawingToolClone::cancelDrawing() {
 }
 
 bool DrawingToolClone::mousePressEvent(QMouseEvent* event) {
-  const QPointF p = view.mapToScene(event->position().toPoint());
+  const QPointF p = SceneAtPointer(view, event->position());
   if (ChoosesSource(*event) && !sourcePoint) {
     configured = false;
     pressTaken = true;
@@ -120,7 +121,7 @@ bool DrawingToolClone::mouseMoveEvent(QMouseEvent* event) {
     view.viewport()->update();
     return true;
   }
-  PositionSourceLabel(view.mapToScene(event->position().toPoint()));
+  PositionSourceLabel(SceneAtPointer(view, event->position()));
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include "GlimraCore/IGlimraCore.h"
 #include "Platform/Formats/IFormatCodec.h"
 #include "Proc/Interfaces/IEffectCrop.h"
+#include "Workspace/PointerPosition.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -70,7 +71,7 @@ bool DrawingToolCrop::keyPressEvent(QKeyEvent* event) {
 }
 
 QPointF DrawingToolCrop::ScenePosition(const QMouseEvent* event) const {
-  return view.mapToScene(event->position().toPoint());
+  return SceneAtPointer(view, event->position());
 }
 
 QRect DrawingToolCrop::ViewRect() const {

@@ -3,6 +3,7 @@
 #include "DrawingTools/OutlinePen.h"
 #include "Engine/DrawerCoordinate.h"
 #include "GlimraCore/IGlimraCore.h"
+#include "Workspace/PointerPosition.h"
 
 #include <QGraphicsView>
 #include <QMouseEvent>
@@ -26,7 +27,7 @@ boost::shared_ptr<IDrawingTool> DrawingToolLasso::Create(QGraphicsView& view, IG
 }
 
 QPointF DrawingToolLasso::ScenePosition(const QMouseEvent* event) const {
-  return view.mapToScene(event->position().toPoint());
+  return SceneAtPointer(view, event->position());
 }
 
 void DrawingToolLasso::cancelDrawing() {

@@ -3,6 +3,7 @@
 #include "DrawingTools/OutlinePen.h"
 #include "Engine/DrawerCoordinate.h"
 #include "GlimraCore/IGlimraCore.h"
+#include "Workspace/PointerPosition.h"
 
 #include <QCursor>
 #include <QGraphicsView>
@@ -46,7 +47,7 @@ void DrawingToolPolygon::cancelDrawing() {
 }
 
 bool DrawingToolPolygon::mousePressEvent(QMouseEvent* event) {
-  const QPointF p = view.mapToScene(event->position().toPoint());
+  const QPointF p = SceneAtPointer(view, event->position());
   if (!finished && CanBeCompleted(p)) {
     // The closing click adds no vertex: the outline ends on its first point.
     FinishPolygon(points.first());
@@ -75,7 +76,7 @@ bool DrawingToolPolygon::mouseMoveEvent(QMouseEvent*) {
 bool DrawingToolPolygon::mouseDoubleClickEvent(QMouseEvent* event) {
   // The first click of the double-click may already have closed the polygon.
   if (finished) return true;
-  const QPointF p = view.mapToScene(event->position().toPoint());
+  const QPointF p = SceneAtPointer(view, event->position());
   drawer.Paint(ToDrawerCoordinate(p.x()), ToDrawerCoordinate(p.y()));
   FinishPolygon(points.first());
   return true;

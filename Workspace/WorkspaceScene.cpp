@@ -4,6 +4,7 @@
 #include "Engine/DrawerCoordinate.h"
 #include "Engine/ErrorPath.h"
 #include "Workspace/FrameItem.h"
+#include "Workspace/WorkspaceView.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -45,12 +46,23 @@ bool WorkspaceScene::IsDragModeActivated() const {
                      [](const QGraphicsView* view) { return view->dragMode() != QGraphicsView::NoDrag; });
 }
 
+QPointF WorkspaceScene::StrokePosition(const QGraphicsSceneMouseEvent& event) {
+  // The event's own position is the view pixel's, rounded: on a scaled screen it may name the
+  // picture pixel next to the one under the pointer.
+  QWidget* viewport = event.widget();
+  const auto* view = viewport ? qobject_cast<const WorkspaceView*>(viewport->parentWidget()) : nullptr;
+  if (view) {
+    if (const std::optional<QPointF> exact = view->PointerInScene()) return *exact;
+  }
+  return event.scenePos();
+}
+
 // A stroke runs from the first button pressed to the last one released: a second button pressed
 // on the way would start it again, which drops what it had painted.
 void WorkspaceScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
   try {
     if (!IsDragModeActivated() && event->buttons() == event->button()) {
-      const QPointF at = event->scenePos();
+      const QPointF at = StrokePosition(*event);
       ApplyPatch(drawer_.PaintStart(ToDrawerCoordinate(at.x()), ToDrawerCoordinate(at.y())));
     }
   } catch (...) {
@@ -64,7 +76,7 @@ void WorkspaceScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
     // Moves the program makes up (a re-sent last position, say) are not the user's stroke, nor
     // are moves without a held button: tools that follow the cursor switch on mouse tracking.
     if (!IsDragModeActivated() && event->spontaneous() && event->buttons() != Qt::NoButton) {
-      const QPointF at = event->scenePos();
+      const QPointF at = StrokePosition(*event);
       ApplyPatch(drawer_.Paint(ToDrawerCoordinate(at.x()), ToDrawerCoordinate(at.y())));
     }
   } catch (...) {
@@ -76,7 +88,7 @@ void WorkspaceScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
 void WorkspaceScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
   try {
     if (!IsDragModeActivated() && event->buttons() == Qt::NoButton) {
-      const QPointF at = event->scenePos();
+      const QPointF at = StrokePosition(*event);
       drawer_.PaintStop(ToDrawerCoordinate(at.x()), ToDrawerCoordinate(at.y()));
     }
   } catch (...) {

@@ -57,6 +57,8 @@ class WorkspaceScene : public QGraphicsScene, public virtual DrawerEventHandlerU
   using FrameFormat = std::array<uint32_t, 3>;
   static FrameFormat FormatOf(const Proc::DataVideoPtr& frame);
   static QEvent::Type RebuildEventType();
+  // The scene point under the pointer, as finely as the view that sent the event knows it.
+  static QPointF StrokePosition(const QGraphicsSceneMouseEvent& event);
   void Show(const IGlimraDrawer::VideoParts& shown);
   void Rebuild();
 

@@ -1,6 +1,7 @@
 #include "Workspace/WorkspaceView.h"
 
 #include "Engine/ErrorPath.h"
+#include "Workspace/PointerPosition.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -238,6 +239,11 @@ bool WorkspaceView::ToolTakes(bool (IDrawingTool::*handler)(QMouseEvent*), QMous
   return ((*drawingTool).*handler)(event);
 }
 
+std::optional<QPointF> WorkspaceView::PointerInScene() const {
+  if (!pointer) return std::nullopt;
+  return SceneAtPointer(*this, *pointer);
+}
+
 bool WorkspaceView::StartRightButtonDrag(QMouseEvent* event) {
   if (dragMode() != QGraphicsView::NoDrag || event->button() != Qt::RightButton || !dragEnabled) return false;
   // The answer to activateDragMode switches the hand tool on; Qt starts its drag on the left button.
@@ -252,6 +258,7 @@ void WorkspaceView::mousePressEvent(QMouseEvent* event) {
   try {
     if (StartRightButtonDrag(event)) return;
     if (ToolTakes(&IDrawingTool::mousePressEvent, event)) return;
+    const QScopedValueRollback<std::optional<QPointF>> kept(pointer, event->position());
     QGraphicsView::mousePressEvent(event);
   } catch (...) {
     ErrorPath::ReportCurrent();
@@ -262,6 +269,7 @@ void WorkspaceView::mouseMoveEvent(QMouseEvent* event) {
   heldButtons = event->buttons();
   try {
     if (ToolTakes(&IDrawingTool::mouseMoveEvent, event)) return;
+    const QScopedValueRollback<std::optional<QPointF>> kept(pointer, event->position());
     QGraphicsView::mouseMoveEvent(event);
   } catch (...) {
     ErrorPath::ReportCurrent();
@@ -278,6 +286,7 @@ void WorkspaceView::mouseReleaseEvent(QMouseEvent* event) {
       return;
     }
     if (ToolTakes(&IDrawingTool::mouseReleaseEvent, event)) return;
+    const QScopedValueRollback<std::optional<QPointF>> kept(pointer, event->position());
     QGraphicsView::mouseReleaseEvent(event);
   } catch (...) {
     ErrorPath::ReportCurrent();
@@ -290,6 +299,7 @@ void WorkspaceView::mouseDoubleClickEvent(QMouseEvent* event) {
     // A quick second right press comes as a double click instead of a press.
     if (StartRightButtonDrag(event)) return;
     if (ToolTakes(&IDrawingTool::mouseDoubleClickEvent, event)) return;
+    const QScopedValueRollback<std::optional<QPointF>> kept(pointer, event->position());
     QGraphicsView::mouseDoubleClickEvent(event);
   } catch (...) {
     ErrorPath::ReportCurrent();

@@ -48,6 +48,10 @@ class WorkspaceView : public QGraphicsView, public IScalableView, public virtual
   QString GetDescription() const override;
   std::string GetSettingsName() const override;
 
+  // While the view hands a mouse event to the scene: the scene point under the pointer, finer
+  // than the whole view pixel Qt's event carries. None at any other time.
+  std::optional<QPointF> PointerInScene() const;
+
  signals:
   void scaleChanged(double percent);
   void scaleEnabled(Zentor::Glimra::IScalableView::ScalePolicyFlags flags);
@@ -91,6 +95,8 @@ class WorkspaceView : public QGraphicsView, public IScalableView, public virtual
   bool spaceDrag = false;
   // The buttons held on the viewport after its last mouse event; any means a stroke is under way.
   Qt::MouseButtons heldButtons;
+  // The viewport position of the mouse event Qt is handling, unrounded.
+  std::optional<QPointF> pointer;
   double scaleStep = 0.0;
   double lowerLimit = 100.0;
   double upperLimit = 100.0;

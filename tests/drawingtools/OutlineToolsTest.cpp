@@ -45,6 +45,19 @@ TEST_F(OutlineToolsTest, APressAfterALostReleaseStartsANewLasso) {
                                               Call("paint", d), Call("stop", c)}));
 }
 
+// At 1.5 device pixels per view pixel the pointer lies between view pixels: what it points at is
+// the picture pixel under it, not the one of the rounded view pixel.
+TEST_F(OutlineToolsTest, BrushAndLassoStartOnThePixelUnderAPointerBetweenViewPixels) {
+  const QPointF at(40.67, 30.67);
+  paintTools.BrushModeOn(10);
+  Send(Viewport(), QEvent::MouseButtonPress, at);
+  Send(Viewport(), QEvent::MouseButtonRelease, at);
+  paintTools.LassoModeOn();
+  Send(Viewport(), QEvent::MouseButtonPress, at);
+  Send(Viewport(), QEvent::MouseButtonRelease, at);
+  EXPECT_EQ(calls, (std::vector<std::string>{"start 40,30", "stop 40,30", "start 40,30", "paint 40,30", "stop 40,30"}));
+}
+
 TEST_F(OutlineToolsTest, PolygonClosesWithinTheClosingDistanceInViewPixelsFromThreeVertices) {
   paintTools.PolygonModeOn();
   const QPoint a(50, 50), b(150, 50), c(150, 150);

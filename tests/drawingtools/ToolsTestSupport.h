@@ -26,7 +26,8 @@ using testing::Return;
 
 // Sends one mouse event of the given type to the viewport, as Qt would deliver it; a move holds
 // the left button (Qt drops moves without a button to a viewport that does not track the mouse).
-inline void Send(QWidget* viewport, QEvent::Type type, QPoint at, Qt::KeyboardModifiers modifiers = {}) {
+// On a scaled screen the position may lie between view pixels.
+inline void Send(QWidget* viewport, QEvent::Type type, QPointF at, Qt::KeyboardModifiers modifiers = {}) {
   const bool down = type != QEvent::MouseButtonRelease;
   QMouseEvent event(type, at, viewport->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                     down ? Qt::LeftButton : Qt::NoButton, modifiers);
