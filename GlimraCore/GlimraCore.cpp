@@ -4,6 +4,7 @@
 #include "Core/Interfaces/Property.h"
 #include "GlimraCore/GlimraExceptions.h"
 #include "GlimraCore/GlimraPainter.h"
+#include "GlimraCore/GlimraUndo.h"
 #include "Platform/ComponentHub/CoreManager.h"
 
 #include <glog/logging.h>
@@ -30,6 +31,15 @@ Proc::TwoInputEffectPtr CreateTwoInput(const char* classId) {
   Proc::TwoInputEffectPtr effect = factory->CreateTwoInputVideo(classId, Proc::ImplNames::DEFAULT);
   if (!effect) Proc::ThrowEffectCreationFailed(classId, Proc::ImplNames::DEFAULT);
   return effect;
+}
+
+// The part of the selection's bounds that lies on both the picture and the mask: the colour laid
+// in covers only this, not the whole picture.
+CropInfo SelectionArea(const IGlimraUndo::OverlayParts& parts) {
+  CropInfo area = parts.bounds;
+  area.right = std::min({area.right, parts.picture->GetWidth(), parts.mask->GetWidth()});
+  area.bottom = std::min({area.bottom, parts.picture->GetHeight(), parts.mask->GetHeight()});
+  return area;
 }
 
 }  // namespace
@@ -170,10 +180,15 @@ DataVideoPtr GlimraCore::GetVideo() {
       if (stroke) return ToOut(stroke);
     }
     // Picture, mask and bounds of one state: an effect run may store its step meanwhile.
-    const IGlimraUndo::OverlayParts parts = undoStore->GetOverlayParts(SELECTION_COLOR);
+    const IGlimraUndo::OverlayParts parts = undoStore->GetOverlayParts();
     if (parts.mask) {
+      const CropInfo area = SelectionArea(parts);
+      // No colour to lay in where nothing is blended.
+      const DataVideoPtr color = area.IsEmpty() ? DataVideoPtr()
+                                                 : CreateColorFrame(*parts.picture, SELECTION_COLOR,
+                                                                    area.right - area.left, area.bottom - area.top);
       return ToOut(GlimraPainterImpl::BlendImpl(parts.picture, parts.mask, parts.bounds, blender, alphaExtractor,
-                                                alphaInserter, parts.color, 0, 0));
+                                                alphaInserter, color, area.left, area.top));
     }
     return ToOut(parts.picture);
   } catch (...) {
@@ -195,13 +210,9 @@ IGlimraDrawer::VideoParts GlimraCore::GetVideoParts() {
         return shown;
       }
     }
-    const IGlimraUndo::OverlayParts parts = undoStore->GetOverlayParts(SELECTION_COLOR);
+    const IGlimraUndo::OverlayParts parts = undoStore->GetOverlayParts();
     if (!parts.picture) return shown;
-    CropInfo area = parts.bounds;
-    if (parts.mask) {
-      area.right = std::min({area.right, parts.picture->GetWidth(), parts.mask->GetWidth()});
-      area.bottom = std::min({area.bottom, parts.picture->GetHeight(), parts.mask->GetHeight()});
-    }
+    const CropInfo area = parts.mask ? SelectionArea(parts) : parts.bounds;
     if (parts.mask && !area.IsEmpty()) {
       const uint32_t width = area.right - area.left;
       const uint32_t height = area.bottom - area.top;
@@ -210,9 +221,9 @@ IGlimraDrawer::VideoParts GlimraCore::GetVideoParts() {
         view->Limit(area.left, area.top, width, height);
         return view;
       };
-      shown.selection.frame =
-          ToOut(GlimraPainterImpl::BlendImpl(within(parts.picture), within(parts.mask), CropInfo{0, width, 0, height},
-                                             blender, alphaExtractor, alphaInserter, within(parts.color), 0, 0));
+      shown.selection.frame = ToOut(GlimraPainterImpl::BlendImpl(
+          within(parts.picture), within(parts.mask), CropInfo{0, width, 0, height}, blender, alphaExtractor,
+          alphaInserter, CreateColorFrame(*parts.picture, SELECTION_COLOR, width, height), 0, 0));
       shown.selection.left = area.left;
       shown.selection.right = area.right;
       shown.selection.top = area.top;

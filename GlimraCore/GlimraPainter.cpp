@@ -7,6 +7,7 @@
 #include "GlimraCore/GlimraPainterSelBrush.h"
 #include "GlimraCore/GlimraPainterSelLasso.h"
 #include "GlimraCore/GlimraPainterSelWand.h"
+#include "GlimraCore/GlimraUndo.h"
 #include "GlimraCore/IGlimraCore.h"
 #include "Platform/Bedrock/Statistics.h"
 #include "Platform/Effects/AlphaPlanes.h"
@@ -231,11 +232,18 @@ CropInfo GlimraPainterBrush::CreateAlphaInfo(bool fresh) const {
 
 DataVideoPtr GlimraPainterBrush::GetVideo() {
   DataVideoPtr frame = CurrentVideo();
-  if (alpha_ && !maskBounds_.IsEmpty()) {
+  if (!alpha_ || maskBounds_.IsEmpty()) return frame;
+  if (!laysColor_) {
     return BlendImpl(frame, alpha_, maskBounds_, blend_, alphaExtractor_, alphaInserter_, picture_, offsetX_,
                      offsetY_);
   }
-  return frame;
+  CropInfo area = maskBounds_;
+  area.right = std::min({area.right, frame->GetWidth(), alpha_->GetWidth()});
+  area.bottom = std::min({area.bottom, frame->GetHeight(), alpha_->GetHeight()});
+  const DataVideoPtr color =
+      area.IsEmpty() ? DataVideoPtr()
+                     : CreateColorFrame(*frame, color_, area.right - area.left, area.bottom - area.top);
+  return BlendImpl(frame, alpha_, maskBounds_, blend_, alphaExtractor_, alphaInserter_, color, area.left, area.top);
 }
 
 PaintPatch GlimraPainterBrush::GetPatch(const CropInfo& area) {
@@ -249,11 +257,16 @@ PaintPatch GlimraPainterBrush::GetPatch(const CropInfo& area) {
   frame->Limit(area.left, area.top, width, height);
   DataVideoPtr alpha = alpha_->CreateView();
   alpha->Limit(area.left, area.top, width, height);
-  const int64_t px = int64_t(area.left) - offsetX_;
-  const int64_t py = int64_t(area.top) - offsetY_;
-  if (px < 0 || py < 0) ZENTOR_THROW_DESC(PainterException, "The patch reaches outside the picture to lay in");
-  DataVideoPtr picture = picture_->CreateView();
-  picture->Limit(static_cast<uint32_t>(px), static_cast<uint32_t>(py), width, height);
+  DataVideoPtr picture;
+  if (laysColor_) {
+    picture = CreateColorFrame(*frame, color_, width, height);
+  } else {
+    const int64_t px = int64_t(area.left) - offsetX_;
+    const int64_t py = int64_t(area.top) - offsetY_;
+    if (px < 0 || py < 0) ZENTOR_THROW_DESC(PainterException, "The patch reaches outside the picture to lay in");
+    picture = picture_->CreateView();
+    picture->Limit(static_cast<uint32_t>(px), static_cast<uint32_t>(py), width, height);
+  }
 
   PaintPatch patch;
   patch.frame = BlendImpl(frame, alpha, CropInfo{0, width, 0, height}, blend_, alphaExtractor_, alphaInserter_,

@@ -113,7 +113,11 @@ class GLIMRA_CORE_API GlimraPainterBrush : public GlimraPainterImpl {
   Proc::TwoInputEffectPtr blend_;
   Proc::TwoInputEffectPtr alphaInserter_;
   Proc::OneInputEffectPtr alphaExtractor_;
+  // The picture laid in where the alpha is set, at offsetX_, offsetY_; unused while laysColor_,
+  // when a frame of color_ is made for each blended area instead.
   Proc::DataVideoPtr picture_;
+  bool laysColor_ = false;
+  uint32_t color_ = 0;
   int32_t previousX_ = MAX_POS;
   int32_t previousY_ = MAX_POS;
   bool painted_ = false;

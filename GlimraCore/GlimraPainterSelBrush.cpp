@@ -1,27 +1,16 @@
 #include "GlimraCore/GlimraPainterSelBrush.h"
 
-#include "Core/Interfaces/Exception.h"
-#include "GlimraCore/GlimraExceptions.h"
-
 namespace Zentor {
 namespace Glimra {
-
-namespace {
-
-Proc::DataVideoPtr SelectionPicture(const GlimraUndoPtr& undo) {
-  Proc::DataVideoPtr picture = undo->GetVideoColor(GlimraPainterSelBrush::SELECTION_COLOR);
-  if (!picture) ZENTOR_THROW_DESC(PainterException, "There is no picture to paint on");
-  return picture;
-}
-
-}  // namespace
 
 GlimraPainterSelBrush::GlimraPainterSelBrush(const GlimraBrushPtr& brush, const GlimraUndoPtr& undo,
                                              const Proc::TwoInputEffectPtr& blend,
                                              const Proc::OneInputEffectPtr& alphaExtractor,
                                              const Proc::TwoInputEffectPtr& alphaInserter)
     : GlimraPainterBrush(false, brush, undo, blend, alphaExtractor, alphaInserter) {
-  picture_ = SelectionPicture(undo);
+  // The selection colour is made for each blended area only, never over the whole picture.
+  laysColor_ = true;
+  color_ = GlimraPainterSelBrush::SELECTION_COLOR;
 }
 
 PaintPatch GlimraPainterSelBrush::Paint(uint32_t x, uint32_t y) {
@@ -37,7 +26,8 @@ GlimraPainterSelEraser::GlimraPainterSelEraser(const GlimraBrushPtr& brush, cons
                                                const Proc::OneInputEffectPtr& alphaExtractor,
                                                const Proc::TwoInputEffectPtr& alphaInserter)
     : GlimraPainterBrush(false, brush, undo, blend, alphaExtractor, alphaInserter) {
-  picture_ = SelectionPicture(undo);
+  laysColor_ = true;
+  color_ = GlimraPainterSelBrush::SELECTION_COLOR;
 }
 
 PaintPatch GlimraPainterSelEraser::Paint(uint32_t x, uint32_t y) {

@@ -83,6 +83,28 @@ const Core::Property& EmptySettings() {
 
 }  // namespace
 
+DataVideoPtr CreateColorFrame(const Proc::IDataVideo& like, uint32_t color, uint32_t width, uint32_t height) {
+  DataVideoPtr frame =
+      Proc::DataVideoFF::Create(like.GetPixelFormat(), width, height, like.GetAspectX(), like.GetAspectY());
+  const Proc::Picture& out = frame->GetPicture();
+  if (color == 0) {
+    std::memset(out.data[0], 0, static_cast<size_t>(out.linesize[0]) * height);
+    return frame;
+  }
+  int bytes = 0;
+  int components = 0;
+  PixelLayout(frame->GetPixelFormat(), bytes, components);
+  // One row built pixel by pixel (padding bytes 0), then copied to every row.
+  std::vector<uint8_t> row(static_cast<size_t>(width) * bytes, 0);
+  for (uint32_t x = 0; x < width; ++x) {
+    for (int c = 0; c < components && c < 4; ++c) row[static_cast<size_t>(x) * bytes + c] = (color >> (8 * c)) & 0xFF;
+  }
+  for (uint32_t y = 0; y < height; ++y) {
+    std::memcpy(out.data[0] + static_cast<ptrdiff_t>(y) * out.linesize[0], row.data(), row.size());
+  }
+  return frame;
+}
+
 IGlimraUndo::~IGlimraUndo() = default;
 
 boost::intrusive_ptr<IGlimraUndo> IGlimraUndo::Create(const std::string& folder, const std::string& sessionName,
@@ -346,39 +368,17 @@ DataVideoPtr GlimraUndo::ColorFrame(uint32_t color, const DataVideoPtr& picture)
   if (!picture) return DataVideoPtr();
   if (colorCache_ && SameShape(*colorCache_, *picture)) return colorCache_;
   colorCache_.reset();
-  DataVideoPtr frame = CreateLike(*picture);
-  const Proc::Picture& out = frame->GetPicture();
-  const uint32_t width = frame->GetWidth();
-  const uint32_t height = frame->GetHeight();
-  if (color == 0) {
-    std::memset(out.data[0], 0, static_cast<size_t>(out.linesize[0]) * height);
-  } else {
-    int bytes = 0;
-    int components = 0;
-    PixelLayout(frame->GetPixelFormat(), bytes, components);
-    // One row built pixel by pixel (padding bytes 0), then copied to every row.
-    std::vector<uint8_t> row(static_cast<size_t>(width) * bytes, 0);
-    for (uint32_t x = 0; x < width; ++x) {
-      for (int c = 0; c < components && c < 4; ++c) row[static_cast<size_t>(x) * bytes + c] = (color >> (8 * c)) & 0xFF;
-    }
-    for (uint32_t y = 0; y < height; ++y) {
-      std::memcpy(out.data[0] + static_cast<ptrdiff_t>(y) * out.linesize[0], row.data(), row.size());
-    }
-  }
-  colorCache_ = frame;
-  return frame;
+  colorCache_ = CreateColorFrame(*picture, color, picture->GetWidth(), picture->GetHeight());
+  return colorCache_;
 }
 
-IGlimraUndo::OverlayParts GlimraUndo::GetOverlayParts(uint32_t color) {
+IGlimraUndo::OverlayParts GlimraUndo::GetOverlayParts() {
   ReadLock lock(stateMutex_);
   OverlayParts parts;
   parts.picture = CurrentPicture();
   const MaskUndo* history = CurrentMask();
   parts.mask = history ? history->GetMask() : DataVideoPtr();
-  if (parts.mask) {
-    parts.bounds = history->GetInfo();
-    parts.color = ColorFrame(color, parts.picture);
-  }
+  if (parts.mask) parts.bounds = history->GetInfo();
   return parts;
 }
 

@@ -21,6 +21,11 @@ namespace Glimra {
 
 using TUndoImplTop = TUndoImpl<Core::Property, MaskUndo>;
 
+// A frame of one colour (bytes little-endian, padding 0) in the pixel format of like, of the
+// given size.
+GLIMRA_CORE_API Proc::DataVideoPtr CreateColorFrame(const Proc::IDataVideo& like, uint32_t color, uint32_t width,
+                                                    uint32_t height);
+
 class GLIMRA_CORE_API GlimraUndo : public virtual IGlimraUndo, protected TUndoImplTop {
  public:
   // Frames of non-current steps go to swap files from this many bytes in memory on.
@@ -58,7 +63,7 @@ class GLIMRA_CORE_API GlimraUndo : public virtual IGlimraUndo, protected TUndoIm
   Proc::DataVideoPtr GetVideoColor(uint32_t color) override;
   Proc::DataVideoPtr GetVideoCopy() override;
   Proc::DataVideoPtr GetVideoConv(ConvFunction function) override;
-  OverlayParts GetOverlayParts(uint32_t color) override;
+  OverlayParts GetOverlayParts() override;
   bool IsSaved() const override;
   void SetSaved(bool saved) override;
   void Load(const Core::Property& data) override;

@@ -63,13 +63,11 @@ class GLIMRA_CORE_API IGlimraUndo
   // What the selection overlay is made of, all taken from one state of the store.
   struct OverlayParts {
     Proc::DataVideoPtr picture;
-    // Null when there is no selection; then bounds and color stay empty.
+    // Null when there is no selection; then bounds stay empty.
     Proc::DataVideoPtr mask;
     Proc::CropInfo bounds;
-    // GetVideoColor's frame for the colour.
-    Proc::DataVideoPtr color;
   };
-  virtual OverlayParts GetOverlayParts(uint32_t color) = 0;
+  virtual OverlayParts GetOverlayParts() = 0;
   virtual bool IsSaved() const = 0;
   virtual void SetSaved(bool saved) = 0;
   // Restores both levels from a session's "Data" node; refuses damaged records with IOException.

@@ -2,6 +2,7 @@
 
 #include "GlimraCore/GlimraExceptions.h"
 #include "GlimraCore/GlimraPainterSelBrush.h"
+#include "GlimraCore/GlimraUndo.h"
 
 #include <gtest/gtest.h>
 
@@ -180,4 +181,15 @@ TEST(Stroke, PatchShowsTheSelectionWithoutTouchingItsSources) {
   EXPECT_EQ(At(whole, 18, 16, 0, 3), At(picture, 18, 16, 0, 3));
   EXPECT_TRUE(SamePixels(picture, pictureBefore));
   EXPECT_TRUE(SamePixels(colour, colourBefore));
+}
+
+TEST(Stroke, SelectionColourIsMadeOnlyForTheShownArea) {
+  PainterFixture f;
+  const GlimraUndo& store = dynamic_cast<const GlimraUndo&>(*f.undo);
+  const uint64_t stored = store.GetSize();
+  auto painter = f.Make(IGlimraDrawer::SEL_BRUSH, Square(3));
+  ExpectPatch(painter->Paint(20, 15), {19, 22, 14, 17});
+  ASSERT_NE(painter->GetVideo(), f.undo->GetVideo());
+  // No frame of the selection colour the size of the picture is made and kept for the stroke.
+  EXPECT_EQ(store.GetSize(), stored);
 }
