@@ -28,8 +28,8 @@ bool OtherSize(const Proc::StreamVideoPtr& decoder, const Proc::IDataVideo& fram
 }  // namespace
 
 void GlimraCore::SaveMask(const Core::ioPath& path) {
-  if (RefusedDuringRun("SaveMask")) return;
   try {
+    ThrowIfRunUnderWay("SaveMask");
     const DataVideoPtr mask = undoStore->GetMask();
     // A mask whose strokes were all erased selects nothing either.
     if (!mask || undoStore->GetMaskInfo().IsEmpty()) {

@@ -97,8 +97,9 @@ void GlimraCore::GetEncodingSettingsSetEncode(const FormatCodecVideoPtr& codec, 
 }
 
 void GlimraCore::Save(const Core::Property& settings) {
-  if (RefusedDuringRun("Save")) return;
   try {
+    // Refused like any failure: the user asked for the file and must hear that it was not written.
+    ThrowIfRunUnderWay("Save");
     SaveImpl(settings);
   } catch (...) {
     RaiseToCoreHandlers();

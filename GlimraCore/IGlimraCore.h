@@ -171,8 +171,9 @@ extern GLIMRA_CORE_API const std::string EMPTY_DRAWER;
 // answers from one consistent state. Undo, Redo, Reset, PaintStart, Paint, PaintStop, PaintReset,
 // SetMask, LoadMask, ResizePaintedArea, Save, SaveMask and SaveSession are refused while a run is
 // under way and change nothing: PaintStart, Paint, PaintReset and SaveSession raise
-// GlimraException "An effect is running", the others log a warning and return. Stop returns at
-// once; the run's outcome tells whether its step was stored.
+// GlimraException "An effect is running", Save and SaveMask report it to the core handlers, the
+// others log a warning and return. Stop returns at once; the run's outcome tells whether its step
+// was stored.
 //
 // A reference that an operation returns (GetSettings, GetBrushSettings, GetPaintSettings,
 // GetMetadata, GetFormatCodec) stays valid until the calling thread's next call into the engine.

@@ -194,7 +194,14 @@ TEST(RunSafety, EditsAreRefusedWhileARunIsUnderWay) {
   EXPECT_FALSE(boost::filesystem::exists(f.folder.File("saved.png")));
   EXPECT_FALSE(boost::filesystem::exists(f.folder.File("other.pgm")));
   EXPECT_FALSE(boost::filesystem::exists(f.folder.File("last.json")));
-  EXPECT_TRUE(f.errors.Get().empty());
+  // The two saves the user asked for are reported as not made.
+  const std::vector<boost::exception_ptr> errors = f.errors.Get();
+  ASSERT_EQ(2u, errors.size());
+  for (const boost::exception_ptr& error : errors) {
+    std::string text;
+    EXPECT_TRUE(IsA<G::GlimraException>(error, &text));
+    EXPECT_EQ("An effect is running", text);
+  }
 
   // After the outcome the same edits go through again.
   f.controller->OpenGate();
@@ -202,7 +209,7 @@ TEST(RunSafety, EditsAreRefusedWhileARunIsUnderWay) {
   EXPECT_EQ(2u, f.Steps());
   f.engine->Undo();
   EXPECT_EQ(0u, f.Store().GetIndex());
-  EXPECT_TRUE(f.errors.Get().empty());
+  EXPECT_EQ(2u, f.errors.Get().size());
 }
 
 // Erasing asked for during a stroke ends the stroke first, as its release would: the erase takes
