@@ -33,6 +33,12 @@ constexpr int SMALLEST_SIDE = 2;
 
 int RaiseToEven(long long value) { return int(value % 2 ? value + 1 : value); }
 
+// Whether the drawer's current picture has the given size.
+bool ShowsSize(IGlimraDrawer& drawer, QSize size) {
+  const Proc::DataVideoPtr frame = drawer.GetVideo();
+  return frame && QSize(int(frame->GetWidth()), int(frame->GetHeight())) == size;
+}
+
 Core::Property Preset(const char* classId) {
   Core::Property preset(classId);
   preset.SetChildT(Conf::IPreset::KEY_CLASS_ID, std::string(classId));
@@ -168,6 +174,13 @@ void SimpleEffectsWidget::OnResizeImageClicked() {
                                          ? ResizeSteps(current, QSize(dialog.GetWidth(), dialog.GetHeight()))
                                          : std::vector<QSize>{current};
     for (size_t i = 0; i < steps.size(); ++i) {
+      // A later step replaces the undo step of the one before. After a step that stored nothing
+      // (the engine reports its failure on its own) it would replace the picture before the
+      // resize, which undo could then no longer bring back.
+      if (i > 0 && !ShowsSize(drawer, steps[i - 1])) {
+        LOG(WARNING) << "Resize step " << i << " of " << steps.size() << " did not take; the resize ends";
+        return;
+      }
       resizer.width = uint32_t(steps[i].width());
       resizer.height = uint32_t(steps[i].height());
       Core::Property preset = Proc::IResize::Settings2Property(resizer);

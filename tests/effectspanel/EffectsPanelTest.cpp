@@ -39,7 +39,12 @@ struct EffectsPanelFakeTest : testing::Test {
   EffectsPanelFakeTest() {
     ON_CALL(*engine, ApplyEffect(_, _)).WillByDefault([this](const Property& preset, bool) {
       presets.push_back(preset);
+      if (preset.GetName() == IResize::CLASS_ID && resizes) {
+        const std::vector<long long> size = Size(preset);
+        picture = Zentor::Proc::DataVideoFF::Create(AV_PIX_FMT_MONOBLACK, uint32_t(size[0]), uint32_t(size[1]));
+      }
     });
+    ON_CALL(*engine, GetVideo()).WillByDefault([this] { return picture; });
     panel.SetPaintTools(tools);
     QObject::connect(&panel, &SimpleEffectsWidget::effectCanceled, &panel,
                      [this](const std::string& effect) { canceled.push_back(effect); });
@@ -51,8 +56,7 @@ struct EffectsPanelFakeTest : testing::Test {
 
   void Picture(uint32_t width, uint32_t height) {
     // One bit a pixel keeps the large pictures small.
-    ON_CALL(*engine, GetVideo())
-        .WillByDefault(Return(Zentor::Proc::DataVideoFF::Create(AV_PIX_FMT_MONOBLACK, width, height)));
+    picture = Zentor::Proc::DataVideoFF::Create(AV_PIX_FMT_MONOBLACK, width, height);
   }
   static std::vector<long long> Size(const Property& preset) {
     return {preset[IResize::WIDTH].GetInt64(), preset[IResize::HEIGHT].GetInt64()};
@@ -66,6 +70,9 @@ struct EffectsPanelFakeTest : testing::Test {
   SimpleEffectsWidget panel;
   std::vector<Property> presets;
   std::vector<std::string> canceled;
+  Zentor::Proc::DataVideoPtr picture;
+  // Whether a resize run changes the picture before the call returns, as the engine's does.
+  bool resizes = false;
 };
 
 }  // namespace
@@ -135,6 +142,7 @@ TEST_F(EffectsPanelFakeTest, OneStepResizes) {
 
 TEST_F(EffectsPanelFakeTest, StrongReductionIsOneUndoStepInTwoRuns) {
   Picture(10000, 10000);
+  resizes = true;
   AnswerResizeDialog(PixelSize(100, 100), QDialogButtonBox::Ok);
   panel.GetResizeImageControl()->click();
   ASSERT_EQ(2u, presets.size());
@@ -144,6 +152,16 @@ TEST_F(EffectsPanelFakeTest, StrongReductionIsOneUndoStepInTwoRuns) {
   EXPECT_EQ((std::vector<long long>{100, 100}), Size(presets[1]));
   EXPECT_TRUE(Flag(presets[1], IGlimraDrawer::TAG_EFFECT_SETTINGS_HELPER_UNDO_SET));
   EXPECT_FALSE(Flag(presets[1], IGlimraDrawer::TAG_EFFECT_SETTINGS_HELPER_NO_STATISTICS));
+}
+
+// The second run would replace the undo step of the first, which stored nothing: the picture
+// before the resize would be lost to undo.
+TEST_F(EffectsPanelFakeTest, AStrongReductionWhoseFirstRunFailedRunsNoFurther) {
+  Picture(10000, 10000);
+  AnswerResizeDialog(PixelSize(100, 100), QDialogButtonBox::Ok);
+  panel.GetResizeImageControl()->click();
+  ASSERT_EQ(1u, presets.size());
+  EXPECT_FALSE(Flag(presets[0], IGlimraDrawer::TAG_EFFECT_SETTINGS_HELPER_UNDO_SET));
 }
 
 TEST_F(EffectsPanelFakeTest, UnchangedOkAndCancelEachReportOneCancel) {
