@@ -255,6 +255,14 @@ void GlimraCore::ThrowIfRunUnderWay(const char* operation) const {
 
 void GlimraCore::Undo() {
   if (RefusedDuringRun("Undo")) return;
+  try {
+    // An outline under way ends with nothing stored: ending it is all this undo takes back, and
+    // the step it was drawn on stays.
+    if (EndOpenOutline()) return;
+  } catch (...) {
+    RaiseToCoreHandlers();
+    return;
+  }
   EndOpenStroke();
   try {
     undoStore->Undo();

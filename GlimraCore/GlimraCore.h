@@ -193,6 +193,9 @@ class GLIMRA_CORE_API GlimraCore : public virtual IGlimraCore,
   // A command that changes the picture or the selection first ends the stroke under way as its
   // release would: what was painted counts, and the release that follows finds no stroke.
   void EndOpenStroke();
+  // Ends a lasso or polygon outline under way; true when that stored nothing (an outline is stored
+  // only once it is closed). False, with nothing done, when no outline is under way.
+  bool EndOpenOutline();
   // Runs lastPoint, commits the stroke and sends the tool's first-use event; failures go to the
   // core handlers, and the painter is deleted in any case.
   void CommitStroke(const std::function<void()>& lastPoint);

@@ -4,6 +4,7 @@
 #include "GlimraCore/GlimraCore.h"
 #include "GlimraCore/GlimraExceptions.h"
 #include "GlimraCore/GlimraPainter.h"
+#include "GlimraCore/GlimraPainterSelLasso.h"
 #include "GlimraCore/Helpers/IOHelperSave.h"
 #include "Platform/ComponentHub/CoreManager.h"
 #include "Proc/Interfaces/IEffectMorphology.h"
@@ -72,6 +73,14 @@ void GlimraCore::PaintStop(VSize x, VSize y) {
 void GlimraCore::EndOpenStroke() {
   if (!painter || IsRunUnderWay()) return;
   CommitStroke([] {});
+}
+
+bool GlimraCore::EndOpenOutline() {
+  if (!dynamic_cast<GlimraPainterSelLasso*>(painter.get()) || IsRunUnderWay()) return false;
+  // Storing a closed outline replaces the mask frame.
+  const DataVideoPtr before = undoStore->GetMask();
+  EndOpenStroke();
+  return undoStore->GetMask() == before;
 }
 
 void GlimraCore::CommitStroke(const std::function<void()>& lastPoint) {

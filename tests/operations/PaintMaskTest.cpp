@@ -91,6 +91,32 @@ TEST(EnginePaint, UndoDuringAStrokeTakesBackThatStroke) {
   EXPECT_TRUE(f.engine->HasPaintedArea());
 }
 
+// An outline is stored only once closed: undo during one drops the outline and nothing else.
+TEST(EnginePaint, UndoDuringAnOpenOutlineKeepsTheSelectionItWasDrawnOn) {
+  Fixture f(std::string(), 48, 40);
+  f.engine->SetBrush(BrushSettings(5));
+  f.engine->PaintInit(PaintSettings(G::IGlimraDrawer::SEL_BRUSH));
+  Stroke(*f.engine, 5, 5, 15);
+  ASSERT_TRUE(f.engine->HasPaintedArea());
+  f.engine->PaintInit(PaintSettings(G::IGlimraDrawer::SEL_LASSO));
+  f.engine->PaintStart(20, 20);
+  f.engine->Paint(35, 20);
+  f.engine->Paint(35, 35);
+  f.engine->Undo();
+  f.engine->PaintStop(20, 20);
+  EXPECT_TRUE(f.errors.Get().empty());
+  EXPECT_TRUE(f.engine->HasPaintedArea());
+  EXPECT_FALSE(f.engine->IsRedoEnabled());
+  // A closed outline is a step like any stroke, and undo takes it back.
+  f.engine->PaintStart(20, 20);
+  f.engine->Paint(35, 20);
+  f.engine->Paint(35, 35);
+  f.engine->Paint(20, 20);
+  f.engine->Undo();
+  EXPECT_TRUE(f.engine->IsRedoEnabled());
+  EXPECT_TRUE(f.engine->HasPaintedArea());
+}
+
 TEST(EnginePaint, RefusedBrushKeepsThePreviousOne) {
   Fixture f;
   f.engine->SetBrush(BrushSettings(5));
