@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -353,8 +354,14 @@ void MainWindow::ConnectControlUse() {
   for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
     if (!MarkedAsInteraction(button)) connect(button, &QAbstractButton::clicked, this, &MainWindow::uiControlUsed);
   }
+  // Undo and Redo report their use when their buttons' clicks land, after the engine has ended an
+  // outline under way: an outline cancelled at the trigger would leave the undo nothing of its own
+  // to take back, and it would take back the step before.
+  const QAction* const reportedByButton[] = {ui->actionUndo, ui->actionRedo};
   for (QAction* action : findChildren<QAction*>()) {
-    if (!MarkedAsInteraction(action)) connect(action, &QAction::triggered, this, &MainWindow::uiControlUsed);
+    if (MarkedAsInteraction(action) || std::count(std::begin(reportedByButton), std::end(reportedByButton), action))
+      continue;
+    connect(action, &QAction::triggered, this, &MainWindow::uiControlUsed);
   }
   for (QAbstractSlider* slider : findChildren<QAbstractSlider*>()) {
     if (!qobject_cast<QScrollBar*>(slider) && !MarkedAsInteraction(slider))

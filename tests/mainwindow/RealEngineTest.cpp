@@ -1,6 +1,6 @@
 // The window over the real engine: an inpainted selection saved as PNG through the save panel,
 // a save over the original that keeps its EXIF, a save that the folder refuses, opens that
-// cannot reach their file, and a close during an erase.
+// cannot reach their file, a close during an erase, and Ctrl+Z during a lasso outline.
 #include "MainWindowTestSupport.h"
 
 #include "Customization/SettingsName.h"
@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -186,6 +187,31 @@ TEST_F(RealEngineTest, ThePrintedPictureCarriesNoSelectionTint) {
   const QImage unselected = Rgb(controller->GetFrame());
   ASSERT_NO_FATAL_FAILURE(Brush(controller, 20));
   EXPECT_EQ(Rgb(controller->GetFrame()), unselected);
+}
+
+// Ctrl+Z during a lasso outline takes back the outline, as it takes back a brush stroke under way,
+// and keeps the selection it was drawn on.
+TEST_F(RealEngineTest, UndoDuringALassoOutlineKeepsTheSelectionBeforeIt) {
+  WorkspaceControllerPtr controller = Open(WritePhoto(folder.Folder()));
+  ASSERT_NO_FATAL_FAILURE(Brush(controller, 30));
+  controller->GetPaintTools()->LassoModeOn();
+  auto* view = window.findChild<WorkspaceView*>();
+  QWidget* viewport = view->viewport();
+  const QPoint start = viewport->rect().center() + QPoint(0, 40);
+  QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+  for (int d = 5; d <= 30; d += 5) QTest::mouseMove(viewport, start + QPoint(d, 0));
+  for (int d = 5; d <= 30; d += 5) QTest::mouseMove(viewport, start + QPoint(30, d));
+  QSignalSpy undone(window.findChild<QToolButton*>("undoButton"), &QAbstractButton::clicked);
+  QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+  // The button's click lands a moment after the shortcut.
+  ASSERT_TRUE(TestSupport::WaitFor([&undone] { return undone.count() == 1; }));
+  QTest::mouseMove(viewport, start + QPoint(0, 30));
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(0, 30));
+  TestSupport::Drain();
+  EXPECT_TRUE(Action("actionStart_Erasing")->isEnabled());
+  EXPECT_TRUE(Action("actionUndo")->isEnabled());
+  EXPECT_FALSE(Action("actionRedo")->isEnabled());
+  EXPECT_TRUE(TestSupport::Alerts().empty());
 }
 
 TEST_F(RealEngineTest, SavingOverTheOriginalKeepsItsExif) {
