@@ -85,6 +85,17 @@ std::string BlobText(const BlobPtr& b) {
   return b ? std::string(reinterpret_cast<const char*>(b->Data()), b->Size()) : std::string();
 }
 
+// A 96 x 64 JPEG at path whose XMP holds the given values.
+void WriteJpegWithXmp(const std::string& path, std::initializer_list<std::pair<const char*, const char*>> values) {
+  WriteFile(path, Encode(MakePicture(96, 64), IFormatCodecVideo::CODEC_ID_MJPEG));
+  auto image = Exiv2::ImageFactory::open(path);
+  image->readMetadata();
+  Exiv2::XmpData xmp;
+  for (const auto& [key, value] : values) xmp[key] = value;
+  image->setXmpData(xmp);
+  image->writeMetadata();
+}
+
 }  // namespace
 
 TEST(ImageMetadata, ReadsExifFileInformationAndThumbnail) {
@@ -188,18 +199,10 @@ TEST(ImageMetadata, ReplaceSettingsAndFlagsApply) {
 TEST(ImageMetadata, XmpPixelSizeFollowsTheWrittenPicture) {
   TempDir dir;
   const std::string source = dir.File("sized.jpg");
-  WriteFile(source, Encode(MakePicture(96, 64), IFormatCodecVideo::CODEC_ID_MJPEG));
-  {
-    auto image = Exiv2::ImageFactory::open(source);
-    image->readMetadata();
-    Exiv2::XmpData xmp;
-    xmp["Xmp.tiff.ImageWidth"] = "96";
-    xmp["Xmp.tiff.ImageLength"] = "64";
-    xmp["Xmp.exif.PixelXDimension"] = "96";
-    xmp["Xmp.exif.PixelYDimension"] = "64";
-    image->setXmpData(xmp);
-    image->writeMetadata();
-  }
+  WriteJpegWithXmp(source, {{"Xmp.tiff.ImageWidth", "96"},
+                            {"Xmp.tiff.ImageLength", "64"},
+                            {"Xmp.exif.PixelXDimension", "96"},
+                            {"Xmp.exif.PixelYDimension", "64"}});
   const auto m = ImageMetadata::Create(source, DecodeFile(source).codec);
   const std::string out = dir.File("cropped.jpg");
   WriteFile(out, Encode(MakePicture(30, 40), IFormatCodecVideo::CODEC_ID_MJPEG));
@@ -216,17 +219,8 @@ TEST(ImageMetadata, XmpPixelSizeFollowsTheWrittenPicture) {
 TEST(ImageMetadata, XmpResolutionFollowsTheReplacedExifResolution) {
   TempDir dir;
   const std::string source = dir.File("printed.jpg");
-  WriteFile(source, Encode(MakePicture(96, 64), IFormatCodecVideo::CODEC_ID_MJPEG));
-  {
-    auto image = Exiv2::ImageFactory::open(source);
-    image->readMetadata();
-    Exiv2::XmpData xmp;
-    xmp["Xmp.tiff.XResolution"] = "72/1";
-    xmp["Xmp.tiff.YResolution"] = "72/1";
-    xmp["Xmp.tiff.ResolutionUnit"] = "3";
-    image->setXmpData(xmp);
-    image->writeMetadata();
-  }
+  WriteJpegWithXmp(source,
+                   {{"Xmp.tiff.XResolution", "72/1"}, {"Xmp.tiff.YResolution", "72/1"}, {"Xmp.tiff.ResolutionUnit", "3"}});
   const auto m = ImageMetadata::Create(source, DecodeFile(source).codec);
   Core::Property settings = SaveSettings(source);
   Core::Property& replace = settings.SetChild(IImageMetadata::REPLACE_SETTINGS);
