@@ -97,6 +97,16 @@ App::ISettingsManager& Store() { return App::Application::CurrentSettings(); }
 
 QString PicturesFolder() { return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); }
 
+// The stored folder of a file dialog; one removed since, or a damaged value, gives the fallback
+// instead of a dialog in the program's working folder.
+QString StoredFolder(const std::string& key, const QString& fallback) {
+  const QString folder = QString::fromStdString(Store().GetString(key, fallback.toStdString()));
+  if (folder == fallback || (QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir())) return folder;
+  LOG(WARNING) << "The stored folder " << key << " (" << folder.toStdString() << ") does not exist; "
+               << fallback.toStdString() << " is used";
+  return fallback;
+}
+
 std::vector<uint8_t> ToBytes(const QByteArray& bytes) { return std::vector<uint8_t>(bytes.begin(), bytes.end()); }
 
 QByteArray FromBytes(const std::vector<uint8_t>& bytes) {
@@ -588,8 +598,7 @@ void MainWindow::OnScaleEnabled(IScalableView::ScalePolicyFlags flags) {
 void MainWindow::BrowseToOpenFile() {
   const QString filter = ExtensionFormatHelper::GetExtFilterForOpenDialog({Conf::IFormatFile::GROUP_ALL_IMAGES});
   QString selected = ExtensionFormatHelper::GetExtFilterForGroup(Conf::IFormatFile::GROUP_ALL_IMAGES);
-  const QString folder = QString::fromStdString(
-      Store().GetString(Settings::Name(Settings::OPEN, Settings::PATH), PicturesFolder().toStdString()));
+  const QString folder = StoredFolder(Settings::Name(Settings::OPEN, Settings::PATH), PicturesFolder());
   const QString path = dialogs_->GetOpenFileName(this, tr("Open File"), folder, filter, &selected,
                                                  QFileDialog::HideNameFilterDetails);
   LOG(INFO) << "Open file: " << path.toStdString();
@@ -657,7 +666,7 @@ void MainWindow::BrowseToOpenSelection() {
     const QString filter = ExtensionFormatHelper::GetExtFilterForExtension(ExtensionFormatHelper::SELECTION_EXTENTION, false);
     QString selected = filter;
     const std::string key = Settings::Name(Settings::OPEN_MASK, Settings::PATH);
-    const QString folder = QString::fromStdString(Store().GetString(key, PicturesFolder().toStdString()));
+    const QString folder = StoredFolder(key, PicturesFolder());
     const QString path = dialogs_->GetOpenFileName(this, tr("Open File"), folder, filter, &selected,
                                                    QFileDialog::HideNameFilterDetails);
     if (path.isEmpty()) return;
@@ -675,7 +684,7 @@ void MainWindow::BrowseToSaveSelection() {
     const QString filter = ExtensionFormatHelper::GetExtFilterForExtension(ExtensionFormatHelper::SELECTION_EXTENTION, true);
     QString selected = filter;
     const std::string key = Settings::Name(Settings::SAVE_MASK, Settings::PATH);
-    const QString folder = QString::fromStdString(Store().GetString(key, image.absolutePath().toStdString()));
+    const QString folder = StoredFolder(key, image.absolutePath());
     QString proposal = folder + QDir::separator() + image.completeBaseName();
     QString path;
     // The dialog asks before replacing the name as typed; a file that only the added suffix names

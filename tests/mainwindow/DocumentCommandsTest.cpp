@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QFile>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,28 @@ TEST_F(DocumentCommandsTest, SelectionFilesGetTheMaskSuffixAndRememberTheirFolde
   window.BrowseToSaveSelection();
   window.BrowseToOpenSelection();
   EXPECT_EQ(dialogs->requests[2].start, QString::fromStdString(folder.File("holiday")));
+}
+
+TEST_F(DocumentCommandsTest, StoredFoldersThatAreGoneOrDamagedGiveTheDefaultStartFolder) {
+  std::string gone;
+  {
+    TestSupport::TempFolder folder("glimra-gone");
+    gone = folder.Folder() + "removed";
+  }
+  auto& settings = Zentor::App::AppSettings();
+  settings.SetString("OpenPath", gone);
+  settings.SetString("OpenMaskPath", "");
+  settings.SetString("SaveMaskPath", "relative/folder");
+  OpenModified();
+  window.BrowseToOpenFile();
+  window.BrowseToOpenSelection();
+  window.BrowseToSaveSelection();
+  for (const char* key : {"OpenPath", "OpenMaskPath", "SaveMaskPath"}) settings.Remove(key);
+  ASSERT_EQ(dialogs->requests.size(), 3u);
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  EXPECT_EQ(dialogs->requests[0].start, pictures);
+  EXPECT_EQ(dialogs->requests[1].start, pictures);
+  EXPECT_EQ(dialogs->requests[2].start, QStringLiteral("/photos/holiday"));
 }
 
 TEST_F(DocumentCommandsTest, ASelectionFileOnlyTheAddedSuffixNamesIsReplacedOnlyWhenTheUserSaysSo) {
