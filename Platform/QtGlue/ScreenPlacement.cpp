@@ -12,9 +12,10 @@ bool LiesOnScreens(int64_t left, int64_t top, int64_t width, int64_t height) {
   QRect bounds;
   for (const QScreen* screen : QGuiApplication::screens()) bounds |= screen->geometry();
   if (bounds.isNull()) return true;
+  // Subtracted, not added: a huge stored edge plus the size would pass the largest number.
   return left >= bounds.left() && top >= bounds.top() && width <= bounds.width() && height <= bounds.height() &&
-         left + width <= int64_t(bounds.left()) + bounds.width() &&
-         top + height <= int64_t(bounds.top()) + bounds.height();
+         left <= int64_t(bounds.left()) + bounds.width() - width &&
+         top <= int64_t(bounds.top()) + bounds.height() - height;
 }
 
 }  // namespace Gui

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace {
@@ -129,8 +130,18 @@ TEST_F(MainWindowTest, ADamagedOrOffScreenStoredPlacementIsNotUsed) {
   store.SetInt64("MainWindowOffsetY", 10);
   store.SetInt64("MainWindowWidth", 560);
   store.SetInt64("MainWindowHeight", 760);
+  {
+    MainWindow window;
+    EXPECT_TRUE(screen.contains(window.normalGeometry())) << window.normalGeometry().top();
+  }
+  // A left edge so large that adding the width would pass the largest number.
+  store.SetInt64("MainWindowOffsetY", std::numeric_limits<int64_t>::max() - 100);
+  TestSupport::LogCapture log(google::GLOG_WARNING);
   MainWindow window;
-  EXPECT_TRUE(screen.contains(window.normalGeometry())) << window.normalGeometry().top();
+  const std::vector<std::string> warnings = log.Texts(google::GLOG_WARNING);
+  EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                          [](const std::string& line) { return line.find("window placement") != std::string::npos; }),
+            1);
 }
 
 TEST_F(MainWindowTest, FirstStartTakesTheLayoutSizeAndAZeroStoredSizeIsIgnored) {
