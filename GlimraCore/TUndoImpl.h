@@ -140,7 +140,7 @@ class TUndoImpl {
       Core::Property record{std::string()};
       UndoDetail::WriteInfo(record.SetChild(Settings::SAVE_PROPERTY_INFO), step.information);
       // Only a frame in memory without a file needs a new name.
-      const std::string name = step.NeedsSwapName() ? folder + tempName() : std::string();
+      const std::string name = step.NeedsSwapName() ? FreshSwapName(folder, tempName) : std::string();
       const bool write = step.SaveFrameCheck(name, PlaceOf(owner, i));
       try {
         step.SerializeFrame(record.SetChild(Settings::SAVE_PROPERTY_FRAME));

@@ -299,6 +299,17 @@ uint64_t GetFrameSize(const Proc::IDataVideo* frame) {
   return static_cast<uint64_t>(line < 0 ? -static_cast<int64_t>(line) : line) * frame->GetHeight();
 }
 
+std::string FreshSwapName(const std::string& folder, const std::function<std::string()>& tempName) {
+  constexpr int ATTEMPTS = 100;
+  std::string name;
+  for (int i = 0; i < ATTEMPTS; ++i) {
+    name = folder + tempName();
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) != 0) break;
+  }
+  return name;
+}
+
 // ---------------------------------------------------------------------------------------------
 // SwapWriter
 
@@ -514,8 +525,12 @@ void UndoItemBase::SaveFrame(SwapWriter& writer) const {
     geometry = slot.geometry;
     place = slot.place;
   }
+  // Only a file this write made is removed on failure: whatever else holds the name stays.
+  bool created = false;
   try {
-    Core::DataOutputPtr out = Core::DataOutputFile::Create(name, Core::DataOutputFile::TRUNCATE);
+    // A fresh name each time: a link or file found there is never written through.
+    Core::DataOutputPtr out = Core::DataOutputFile::Create(name, Core::DataOutputFile::EXCLUSIVE);
+    created = true;
     SummingOutput summed(*out);
     frame->WriteData(summed);
     uint8_t trailer[TRAILER_SIZE];
@@ -539,7 +554,7 @@ void UndoItemBase::SaveFrame(SwapWriter& writer) const {
     const std::string cause = CauseText();
     const std::string text = WriteFailureText(name);
     // The frame stays in memory and counts as not written, so the next walk writes it again.
-    std::remove(name.c_str());
+    if (created) std::remove(name.c_str());
     {
       boost::lock_guard<boost::mutex> lock(slot.mutex);
       slot.writePending = false;

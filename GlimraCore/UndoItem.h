@@ -161,6 +161,10 @@ class GLIMRA_CORE_API UndoItemBase {
   std::shared_ptr<Slot> slot_;
 };
 
+// folder + a name from tempName that nothing in folder holds yet: a taken name (a file or a link
+// left there) is passed over. The write still creates the file exclusively.
+GLIMRA_CORE_API std::string FreshSwapName(const std::string& folder, const std::function<std::string()>& tempName);
+
 // Bytes of a frame in memory as the store counts them.
 GLIMRA_CORE_API uint64_t GetFrameSize(const Proc::IDataVideo* frame);
 

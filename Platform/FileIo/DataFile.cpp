@@ -153,7 +153,7 @@ class OutputFile : public RefCounted<IDataOutput> {
         fd_ = OpenNew(path, O_TRUNC);
         break;
       case DataOutputFile::EXCLUSIVE:
-        fd_ = OpenNew(path, O_EXCL);
+        fd_ = OpenNew(path, O_EXCL | O_NOFOLLOW);
         break;
       case DataOutputFile::ATOMIC:
         OpenTemporary();

@@ -6,6 +6,7 @@
 
 #include <boost/filesystem.hpp>
 #include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -240,6 +241,21 @@ TEST_F(Swap, WriteFailingAtTheCloseKeepsTheFrame) {
   EXPECT_EQ(Impl(store).GetSize(), 2ull * pictures[0]->GetPicture().linesize[0] * H) << "both frames stay";
   store->CheckForSize();
   EXPECT_EQ(folder.FileCount(), 1u);
+  store->Undo();
+  EXPECT_TRUE(SamePixels(store->GetVideo(), pictures[0]));
+}
+
+// A link left at a fresh swap file's name is passed over, never written through.
+TEST_F(Swap, LinkAtAFreshNameIsNeverWrittenThrough) {
+  const std::string target = folder.Path() + "target";
+  std::ofstream(target) << "kept";
+  fs::create_symlink(target, folder.Path() + "swap1");
+  store->Add(FrameInfo(), pictures[0], nullptr);
+  Impl(store).SetSwapThreshold(1);
+  store->Add(EffectInfo("a"), pictures[1], nullptr);
+  std::ifstream in(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+  EXPECT_TRUE(fs::is_symlink(folder.Path() + "swap1"));
   store->Undo();
   EXPECT_TRUE(SamePixels(store->GetVideo(), pictures[0]));
 }
