@@ -169,9 +169,13 @@ class GLIMRA_CORE_API GlimraCore : public virtual IGlimraCore,
   // Save without the catch-all: raises on failure; the user's file is replaced only when complete.
   void SaveImpl(const Core::Property& settings);
   std::string GetSessionPath() const;
-  // Where a refused session file is kept, so that the new session's file does not replace it.
-  std::string GetRefusedSessionPath() const;
-  // Moves a session file that could not be restored aside; no file, nothing to keep.
+  // Where the n-th refused session file is kept, so that the new session's file does not replace
+  // it: "<id>.refused.json", then "<id>.refused.2.json" and on.
+  std::string GetRefusedSessionPath(int n = 1) const;
+  // Whether a refused session file of this id is kept in the folder.
+  bool HasRefusedSession() const;
+  // Moves a session file that could not be restored aside under the first free kept name; an
+  // earlier kept file stays. No file, nothing to keep.
   void KeepRefusedSession() const;
   // The folder with a trailing separator (an empty one stays empty).
   static std::string NormalizeFolder(const std::string& folder);

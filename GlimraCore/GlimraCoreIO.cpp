@@ -212,19 +212,41 @@ std::string GlimraCore::NormalizeFolder(const std::string& folder) {
 
 std::string GlimraCore::GetSessionPath() const { return tempFolder + sessionId + Settings::SAVE_PROPERTY_EXTENTION; }
 
-std::string GlimraCore::GetRefusedSessionPath() const {
-  return tempFolder + sessionId + ".refused" + Settings::SAVE_PROPERTY_EXTENTION;
+namespace {
+// Kept refused session files of one id go with the folder; past this many, a further one is not kept.
+constexpr int MAX_REFUSED_SESSIONS = 100;
+}  // namespace
+
+std::string GlimraCore::GetRefusedSessionPath(int n) const {
+  const std::string number = n > 1 ? "." + std::to_string(n) : std::string();
+  return tempFolder + sessionId + ".refused" + number + Settings::SAVE_PROPERTY_EXTENTION;
+}
+
+bool GlimraCore::HasRefusedSession() const {
+  struct stat info {};
+  for (int n = 1; n <= MAX_REFUSED_SESSIONS; ++n) {
+    if (::lstat(GetRefusedSessionPath(n).c_str(), &info) == 0) return true;
+  }
+  return false;
 }
 
 void GlimraCore::KeepRefusedSession() const {
   const std::string path = GetSessionPath();
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return;
-  if (::rename(path.c_str(), GetRefusedSessionPath().c_str()) == 0) {
-    LOG(WARNING) << "The refused session is kept as " << GetRefusedSessionPath();
-  } else {
-    LOG(WARNING) << "Cannot keep the refused session " << path << ": " << std::strerror(errno);
+  // The folder is held by this process alone, so a name found free stays free for the rename.
+  for (int n = 1; n <= MAX_REFUSED_SESSIONS; ++n) {
+    const std::string kept = GetRefusedSessionPath(n);
+    if (::lstat(kept.c_str(), &info) == 0) continue;
+    if (::rename(path.c_str(), kept.c_str()) == 0) {
+      LOG(WARNING) << "The refused session is kept as " << kept;
+    } else {
+      LOG(WARNING) << "Cannot keep the refused session " << path << ": " << std::strerror(errno);
+    }
+    return;
   }
+  LOG(WARNING) << "Cannot keep the refused session " << path << ": " << MAX_REFUSED_SESSIONS
+               << " refused sessions are kept already";
 }
 
 GlimraCore::SessionState GlimraCore::LoadSessionImpl(const std::string& path) const {
@@ -347,8 +369,7 @@ void GlimraCore::RemoveOrphanFiles(const Core::Property& data) const {
   // Leftovers of an interrupted atomic write of the session file.
   const std::string sessionName = sessionId + Settings::SAVE_PROPERTY_EXTENTION;
   const std::string temporaryPrefix = "." + sessionName.substr(0, 64) + ".";
-  struct stat refused {};
-  const bool keepSwapFiles = ::lstat(GetRefusedSessionPath().c_str(), &refused) == 0;
+  const bool keepSwapFiles = HasRefusedSession();
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) {
     LOG(WARNING) << "Cannot list the temporary folder " << folder << ": " << std::strerror(errno);

@@ -340,6 +340,21 @@ TEST_F(SessionFallback, RefusedSessionKeepsItsFiles) {
   EXPECT_EQ(refused, ReadFile(folder.File("last.refused.json")));
 }
 
+// A second refusal of the same session keeps its file beside the one kept before.
+TEST_F(SessionFallback, SecondRefusalKeepsTheFirstRefusedFile) {
+  Property tree = ReadTree(SessionPath(folder));
+  tree.SetName("SomethingElse");
+  WriteTree(SessionPath(folder), tree);
+  const std::string first = ReadFile(SessionPath(folder));
+  ASSERT_FALSE(MakeTestEngine(init)->IsSessionRestored());
+  tree.SetName("SomethingOther");
+  WriteTree(SessionPath(folder), tree);
+  const std::string second = ReadFile(SessionPath(folder));
+  ASSERT_FALSE(MakeTestEngine(init)->IsSessionRestored());
+  EXPECT_EQ(first, ReadFile(folder.File("last.refused.json")));
+  EXPECT_EQ(second, ReadFile(folder.File("last.refused.2.json")));
+}
+
 TEST_F(SessionFallback, OlderSwapFileMissingOnlyFailsWhenReached) {
   const Property tree = ReadTree(SessionPath(folder));
   const std::string swap = Zentor::Core::GetValue<std::string>(
