@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -278,16 +279,24 @@ QString WorkspaceController::GetFileName() const {
 }
 
 bool WorkspaceController::SaveOverwrite() {
-  const QString name = GetFileName();
-  if (ExtensionFormatHelper::GetCodecForExtension(QFileInfo(name).suffix().toStdString(), true).empty()) return false;
-  Save(name);
+  // The engine's own bytes: a name that is no valid UTF-8 does not survive the trip through a QString,
+  // and the save would then write a new file beside the open one.
+  const Core::Property settings = engine_->GetDefaultSaveSettings();
+  const std::string name = settings.ChildExists(Conf::IFormatFile::TAG_FILENAME)
+                               ? Core::PropertyValueToString(settings[Conf::IFormatFile::TAG_FILENAME])
+                               : std::string();
+  const QString shown = QFile::decodeName(QByteArray::fromStdString(name));
+  if (ExtensionFormatHelper::GetCodecForExtension(QFileInfo(shown).suffix().toStdString(), true).empty()) return false;
+  SaveTo(name, shown);
   return true;
 }
 
-void WorkspaceController::Save(const QString& path) {
+void WorkspaceController::Save(const QString& path) { SaveTo(path.toStdString(), path); }
+
+void WorkspaceController::SaveTo(const std::string& native, const QString& path) {
   BusyCursor busy;
   Core::Property settings = engine_->GetDefaultSaveSettings();
-  settings.SetChildT(Conf::IFormatFile::TAG_FILENAME, path.toStdString());
+  settings.SetChildT(Conf::IFormatFile::TAG_FILENAME, native);
   const std::string extension = QFileInfo(path).suffix().toStdString();
   const std::string codec = ExtensionFormatHelper::GetCodecForExtension(extension, true);
   ExtensionFormatHelper::SetSaveSettings(extension, settings, saveReplaceSettings_);

@@ -115,6 +115,8 @@ class WorkspaceController : public RefCounted<IWorkspaceController>,
 
  private:
   class SaveWatch;
+  // native: the file's name as the engine takes it; path: the same name as text.
+  void SaveTo(const std::string& native, const QString& path);
 
   // An open's steps before the engine, on the calling thread.
   static std::unique_ptr<PendingOpen> Prepare(IStatisticsEventHandler* handler, const std::string& path,

@@ -201,6 +201,20 @@ TEST_F(WorkspaceControllerTest, SaveOverwriteRefusesAnOpenOnlySuffix) {
   EXPECT_FALSE(Construct(engine)->SaveOverwrite());
 }
 
+TEST_F(WorkspaceControllerTest, SaveOverwriteWritesTheOpenFileEvenWhenItsNameIsNoValidUtf8) {
+  GlimraCorePtr engine = Engine(64, 48);
+  const std::string latin1 = "/pictures/caf\xe9.jpg";
+  Zentor::Core::Property defaults("save");
+  defaults.SetChildT(Zentor::Conf::IFormatFile::TAG_FILENAME, latin1);
+  ON_CALL(Fake(engine), GetDefaultSaveSettings()).WillByDefault(testing::Return(defaults));
+  std::string saved;
+  EXPECT_CALL(Fake(engine), Save(_)).WillOnce([&](const Zentor::Core::Property& settings) {
+    saved = Zentor::Core::PropertyValueToString(settings[Zentor::Conf::IFormatFile::TAG_FILENAME]);
+  });
+  EXPECT_TRUE(Construct(engine)->SaveOverwrite());
+  EXPECT_EQ(saved, latin1);
+}
+
 TEST_F(WorkspaceControllerTest, PrintedFrameOwnsItsPixels) {
   GlimraCorePtr engine = Engine(8, 4);
   // The frame lives only as long as the call.
