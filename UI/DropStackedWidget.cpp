@@ -4,6 +4,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QUrl>
 
@@ -27,12 +28,13 @@ void DropStackedWidget::dropEvent(QDropEvent* event) {
     return;
   }
   // Links dragged from a browser are no files here; they are skipped, not opened as paths.
-  QString firstFile;
+  QByteArray firstFile;
   for (const QUrl& url : event->mimeData()->urls()) {
     if (!url.isLocalFile()) continue;
-    const QString path = url.toLocalFile();
+    // The URL keeps the name's bytes where they are no valid UTF-8; toLocalFile() has lost them.
+    const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     if (path.isEmpty()) continue;
-    if (ExtensionFormatHelper::CanOpenFile(path)) {
+    if (ExtensionFormatHelper::CanOpenFile(QFile::decodeName(path))) {
       emit openFile(path);
       event->acceptProposedAction();
       return;

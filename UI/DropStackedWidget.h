@@ -1,8 +1,8 @@
 // The workspace's stacked pages, on which image files can be dropped.
 #pragma once
 
+#include <QByteArray>
 #include <QStackedWidget>
-#include <QString>
 
 namespace Zentor {
 namespace Glimra {
@@ -14,8 +14,8 @@ class DropStackedWidget : public QStackedWidget {
   explicit DropStackedWidget(QWidget* parent = nullptr);
 
  signals:
-  // The local file to open; at most once per drop.
-  void openFile(QString path);
+  // The local file to open, its name's bytes as the file system has them; at most once per drop.
+  void openFile(QByteArray path);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;

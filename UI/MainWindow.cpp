@@ -319,7 +319,7 @@ void MainWindow::Connect() {
   connect(ui->actionActual_size, &QAction::triggered, page, &WorkspaceWidget::ScaleToOrigin);
   connect(ui->actionFit_to_screen, &QAction::triggered, page, &WorkspaceWidget::ScaleToFit);
   connect(page, &WorkspaceWidget::scaleEnabled, this, &MainWindow::OnScaleEnabled);
-  connect(page, &WorkspaceWidget::openFile, this, &MainWindow::openFile);
+  connect(page, &WorkspaceWidget::openFile, this, &MainWindow::openNativeFile);
   connect(page, &WorkspaceWidget::restoreLastSession, this, &MainWindow::restoreLastSession);
   connect(page, &WorkspaceWidget::browseFile, this, &MainWindow::BrowseToOpenFile);
 

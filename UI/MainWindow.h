@@ -68,6 +68,8 @@ class MainWindow : public QMainWindow,
 
  Q_SIGNALS:
   void openFile(const QString& path);
+  // A dropped file, its name's bytes as the file system has them.
+  void openNativeFile(const QByteArray& path);
   void restoreLastSession();
   void saveEnabled(bool enabled);
   void showPreferencesDialog();

@@ -42,7 +42,7 @@ class WorkspaceWidget : public QWidget {
   void SetFileInfoUIAction(const QAction* action);
 
  Q_SIGNALS:
-  void openFile(QString path);
+  void openFile(QByteArray path);
   void browseFile();
   void restoreLastSession();
   void scaleEnabled(Zentor::Glimra::IScalableView::ScalePolicyFlags flags);

@@ -87,6 +87,7 @@ Mediator::Mediator(int argc, char** argv, MainWindow& mainWindow, Start start)
   printScreenHook_ = std::make_unique<Core::HookerPrintScreen>(&Mediator::HookPrintScreenStatistics);
 
   connect(&mainWindow_, &MainWindow::openFile, this, &Mediator::AddFileToOpen);
+  connect(&mainWindow_, &MainWindow::openNativeFile, this, &Mediator::AddNativeFileToOpen);
   connect(&mainWindow_, &MainWindow::restoreLastSession, this, &Mediator::RestoreLastSession);
   connect(&mainWindow_, &MainWindow::showPreferencesDialog, this, &Mediator::HandlePreferencesDialog);
   connect(&mainWindow_, &MainWindow::faqRequested, this, &Mediator::HandleFAQ);

@@ -52,6 +52,20 @@ TEST(DropStackedWidget, OpensTheFirstImageElseTheFirstFileUnaccepted) {
   EXPECT_FALSE(drop.accepted);
 }
 
+TEST(DropStackedWidget, ANameThatIsNoValidUtf8IsOpenedByteForByte) {
+  const QByteArray latin1("/p/caf\xe9 \xff.jpg");
+  QMimeData data;
+  data.setUrls({QUrl::fromEncoded("file://" + latin1.toPercentEncoding("/"))});
+  DropStackedWidget widget;
+  QSignalSpy opened(&widget, &DropStackedWidget::openFile);
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &enter);
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &drop);
+  ASSERT_EQ(opened.count(), 1);
+  EXPECT_EQ(opened.at(0).at(0).toByteArray(), latin1);
+}
+
 TEST(DropStackedWidget, LinksAndTextOpenNothing) {
   EXPECT_TRUE(DropUrls({"http://example.com/photo.jpg"}).opened.isEmpty());
   EXPECT_EQ(DropUrls({"https://example.com/a.png", "/p/b.abc"}).opened, QStringList{"/p/b.abc"});
