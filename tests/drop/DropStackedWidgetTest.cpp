@@ -18,6 +18,8 @@ struct Drop {
   bool entered;
   bool accepted;
   QStringList opened;
+  // The same names' bytes as sent.
+  QList<QByteArray> openedBytes;
 };
 
 // As a real drag: the entry first, then the drop, which reaches only the widget that took the entry.
@@ -28,8 +30,11 @@ Drop DropOn(const QMimeData& data) {
   QCoreApplication::sendEvent(&widget, &enter);
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&widget, &drop);
-  Drop result{enter.isAccepted(), drop.isAccepted(), {}};
-  for (const QList<QVariant>& call : opened) result.opened << call.at(0).toString();
+  Drop result{enter.isAccepted(), drop.isAccepted(), {}, {}};
+  for (const QList<QVariant>& call : opened) {
+    result.opened << call.at(0).toString();
+    result.openedBytes << call.at(0).toByteArray();
+  }
   return result;
 }
 
@@ -56,14 +61,7 @@ TEST(DropStackedWidget, ANameThatIsNoValidUtf8IsOpenedByteForByte) {
   const QByteArray latin1("/p/caf\xe9 \xff.jpg");
   QMimeData data;
   data.setUrls({QUrl::fromEncoded("file://" + latin1.toPercentEncoding("/"))});
-  DropStackedWidget widget;
-  QSignalSpy opened(&widget, &DropStackedWidget::openFile);
-  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&widget, &enter);
-  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&widget, &drop);
-  ASSERT_EQ(opened.count(), 1);
-  EXPECT_EQ(opened.at(0).at(0).toByteArray(), latin1);
+  EXPECT_EQ(DropOn(data).openedBytes, QList<QByteArray>{latin1});
 }
 
 TEST(DropStackedWidget, LinksAndTextOpenNothing) {
