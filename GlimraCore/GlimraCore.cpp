@@ -36,10 +36,7 @@ Proc::TwoInputEffectPtr CreateTwoInput(const char* classId) {
 // The part of the selection's bounds that lies on both the picture and the mask: the colour laid
 // in covers only this, not the whole picture.
 CropInfo SelectionArea(const IGlimraUndo::OverlayParts& parts) {
-  CropInfo area = parts.bounds;
-  area.right = std::min({area.right, parts.picture->GetWidth(), parts.mask->GetWidth()});
-  area.bottom = std::min({area.bottom, parts.picture->GetHeight(), parts.mask->GetHeight()});
-  return area;
+  return GlimraPainterImpl::BlendedArea(parts.bounds, *parts.picture, *parts.mask);
 }
 
 }  // namespace

@@ -149,16 +149,21 @@ DataVideoPtr GlimraPainterImpl::CreateAlpha(bool fresh) const {
                                    frame->GetAspectY());
 }
 
+CropInfo GlimraPainterImpl::BlendedArea(const CropInfo& r, const Proc::IDataVideo& source,
+                                        const Proc::IDataVideo& alpha) {
+  CropInfo area = r;
+  area.right = std::min({area.right, source.GetWidth(), alpha.GetWidth()});
+  area.bottom = std::min({area.bottom, source.GetHeight(), alpha.GetHeight()});
+  return area;
+}
+
 DataVideoPtr GlimraPainterImpl::BlendImpl(const DataVideoPtr& source, const DataVideoPtr& alpha, const CropInfo& r,
                                           const Proc::TwoInputEffectPtr& blend,
                                           const Proc::OneInputEffectPtr& alphaExtractor,
                                           const Proc::TwoInputEffectPtr& alphaInserter, const DataVideoPtr& picture,
                                           int32_t ox, int32_t oy) {
   DataVideoPtr result = source->CreateCopy();
-  // Only the part that lies inside both the source and the alpha is blended.
-  CropInfo area = r;
-  area.right = std::min({area.right, source->GetWidth(), alpha->GetWidth()});
-  area.bottom = std::min({area.bottom, source->GetHeight(), alpha->GetHeight()});
+  const CropInfo area = BlendedArea(r, *source, *alpha);
   if (area.IsEmpty()) return result;
   const uint32_t width = area.right - area.left;
   const uint32_t height = area.bottom - area.top;
@@ -237,9 +242,7 @@ DataVideoPtr GlimraPainterBrush::GetVideo() {
     return BlendImpl(frame, alpha_, maskBounds_, blend_, alphaExtractor_, alphaInserter_, picture_, offsetX_,
                      offsetY_);
   }
-  CropInfo area = maskBounds_;
-  area.right = std::min({area.right, frame->GetWidth(), alpha_->GetWidth()});
-  area.bottom = std::min({area.bottom, frame->GetHeight(), alpha_->GetHeight()});
+  const CropInfo area = BlendedArea(maskBounds_, *frame, *alpha_);
   const DataVideoPtr color =
       area.IsEmpty() ? DataVideoPtr()
                      : CreateColorFrame(*frame, color_, area.right - area.left, area.bottom - area.top);

@@ -36,6 +36,9 @@ class GLIMRA_CORE_API GlimraPainterImpl : public virtual IGlimraPainter {
                                       const Proc::OneInputEffectPtr& alphaExtractor,
                                       const Proc::TwoInputEffectPtr& alphaInserter, const Proc::DataVideoPtr& picture,
                                       int32_t ox, int32_t oy);
+  // The part of r that BlendImpl blends: inside both source and alpha.
+  static Proc::CropInfo BlendedArea(const Proc::CropInfo& r, const Proc::IDataVideo& source,
+                                    const Proc::IDataVideo& alpha);
 
   Core::Property GetStatistic() const override;
 
