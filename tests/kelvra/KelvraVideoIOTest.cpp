@@ -7,6 +7,7 @@
 #include "Proc/Effects/Kelvra/PictureHeader.h"
 #include "Proc/Effects/Kelvra/Utils.h"
 #include "Proc/Interfaces/IEffectVideoIO.h"
+#include "support/FileAccessSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -184,6 +185,31 @@ TEST(KelvraVideoIO, FilesAreWrittenAndRead) {
   given.SetChildT("extra", 5);
   reader->SetSettings(given);
   EXPECT_EQ(reader->GetSettings(), given);
+  boost::filesystem::remove(path);
+}
+
+// A write that fails part way (here: the disk fills up) leaves the earlier file as it was and no
+// temporary beside it; a link to the file stays a link.
+TEST(KelvraVideoIO, FailedWriteKeepsTheEarlierFile) {
+  const std::string path = TempPath(".png");
+  const BlobPtr earlier = Encode(FrameFromMat(Texture(32, 24, CV_8UC3), AV_PIX_FMT_BGR24), ".png", path);
+  const DataVideoPtr larger = FrameFromMat(Texture(320, 240, CV_8UC3), AV_PIX_FMT_BGR24);
+  {
+    TestSupport::FileSizeLimit full(earlier->Size() + 100);
+    EXPECT_THROW(Encode(larger, ".png", path), Core::FileException);
+  }
+  EXPECT_EQ(boost::filesystem::file_size(path), earlier->Size());
+  const boost::filesystem::path file(path);
+  for (const auto& entry : boost::filesystem::directory_iterator(file.parent_path())) {
+    EXPECT_NE(entry.path().filename().string().rfind("." + file.filename().string(), 0), 0u) << entry.path();
+  }
+
+  const std::string link = TempPath(".png");
+  boost::filesystem::create_symlink(path, link);
+  const BlobPtr written = Encode(larger, ".png", link);
+  EXPECT_TRUE(boost::filesystem::is_symlink(link));
+  EXPECT_EQ(boost::filesystem::file_size(path), written->Size());
+  boost::filesystem::remove(link);
   boost::filesystem::remove(path);
 }
 

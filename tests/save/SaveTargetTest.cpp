@@ -2,9 +2,8 @@
 #include "SaveTestSupport.h"
 
 #include "Platform/FileIo/DataFile.h"
+#include "support/FileAccessSupport.h"
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,24 +11,7 @@ using namespace SaveTest;
 
 namespace {
 
-// Writes past limit bytes into any file of the process fail (EFBIG) as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    const rlimit next{limit, old_.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &next);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldSignal_);
-  }
-
- private:
-  rlimit old_{};
-  void (*oldSignal_)(int) = nullptr;
-};
+using TestSupport::FileSizeLimit;
 
 // A small JPEG with EXIF values, so that a save writes metadata and a thumbnail.
 std::string PhotoWithExif(const TempFolder& folder) {

@@ -1,17 +1,40 @@
-// File permissions that hold for the test even when it runs as root.
+// File permissions that hold for the test even when it runs as root, and a disk that fills up.
 #pragma once
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 
 namespace TestSupport {
+
+// Writes past limit bytes into any file of the process fail (EFBIG) as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    const rlimit next{limit, old_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &next);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*oldSignal_)(int) = nullptr;
+};
 
 // Takes the capabilities that let root read and search anything out of the calling thread's
 // effective set while it lives, and makes the file unreadable; both are undone at the end.

@@ -5,6 +5,11 @@
 
 #include <glog/logging.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
 #include <utility>
 
 namespace Zentor {
@@ -16,6 +21,18 @@ std::string FileName(const Core::Property& settings) {
   std::string path;
   Core::GetValue(path, settings, Conf::IFormatFile::TAG_FILENAME);
   return path;
+}
+
+// The file a write replaces: the one a link points to, so that the link stays. An existing file
+// must be one the user may write, as it had to be when it was written in place.
+std::string WriteTarget(const std::string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  const std::string target = resolved ? std::string(resolved.get()) : path;
+  struct stat info {};
+  if (::stat(target.c_str(), &info) != 0) return target;
+  if (!S_ISREG(info.st_mode)) ZENTOR_THROW_DESC(Core::FileException, "\"" + path + "\" is not a regular file");
+  if (::access(target.c_str(), W_OK) != 0) ZENTOR_THROW_DESC(Core::FileException, "\"" + path + "\" is read-only");
+  return target;
 }
 
 }  // namespace
@@ -74,7 +91,8 @@ class VideoIO::ImplWrite : public VideoIO::Impl {
     BlobPtr encoded = Utils::Encode(frame, settings);
     const std::string path = FileName(settings);
     if (!path.empty()) {
-      Core::DataOutputPtr file = Core::DataOutputFile::Create(path);
+      // Written beside the file and renamed over it only when complete: a failed write keeps the old file.
+      Core::DataOutputPtr file = Core::DataOutputFile::Create(WriteTarget(path), Core::DataOutputFile::ATOMIC);
       file->Write(encoded->Data(), encoded->Size());
       file->Commit();
     }
