@@ -49,7 +49,19 @@ size_t Utf8SequenceLength(const std::string& s, size_t i) {
   return len;
 }
 
-void WriteString(std::string& out, const std::string& s) {
+// Counts the bytes of a text without keeping it: the writers below fill either this or a string.
+struct TextLength {
+  size_t size = 0;
+  TextLength& operator+=(char) { return ++size, *this; }
+  TextLength& operator+=(const char* text) { return size += std::strlen(text), *this; }
+  TextLength& operator+=(const std::string& text) { return size += text.size(), *this; }
+  void append(const std::string&, size_t, size_t count) { size += count; }
+  void append(size_t count, char) { size += count; }
+  void append(const char* begin, const char* end) { size += static_cast<size_t>(end - begin); }
+};
+
+template <class Out>
+void WriteString(Out& out, const std::string& s) {
   out += '"';
   for (size_t i = 0; i < s.size();) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -83,7 +95,8 @@ void WriteString(std::string& out, const std::string& s) {
   out += '"';
 }
 
-void WriteDouble(std::string& out, double d) {
+template <class Out>
+void WriteDouble(Out& out, double d) {
   if (std::isnan(d)) {
     uint64_t bits = 0;
     std::memcpy(&bits, &d, sizeof(bits));
@@ -99,7 +112,8 @@ void WriteDouble(std::string& out, double d) {
   }
 }
 
-void WriteNode(std::string& out, const Property& node, int depth, bool pretty) {
+template <class Out>
+void WriteNode(Out& out, const Property& node, int depth, bool pretty) {
   if (depth > PropertySerializer::MAX_DEPTH)
     ZENTOR_THROW(PropertyException() << PropertyException::TagPropertyName(node.GetName())
                                      << PropertyException::TagMethodName("Serialize")
@@ -445,21 +459,38 @@ class Reader {
 
 }  // namespace
 
-std::string PropertySerializer::SerializeToString(const Property& node, bool pretty) {
-  std::string out = "{\"format\":\"";
+namespace {
+
+template <class Out>
+void WriteDocument(Out& out, const Property& node, bool pretty) {
+  out += "{\"format\":\"";
   out += kFormatName;
   out += "\",\"version\":" + std::to_string(kFormatVersion) + ",\"root\":";
   if (pretty) out += '\n';
   WriteNode(out, node, 1, pretty);
   if (pretty) out += '\n';
   out += "}\n";
+}
+
+}  // namespace
+
+std::string PropertySerializer::SerializeToString(const Property& node, bool pretty) {
+  std::string out;
+  WriteDocument(out, node, pretty);
   return out;
 }
 
 Property PropertySerializer::DeserializeFromString(const std::string& text) { return Reader(text).ReadDocument(); }
 
 void PropertySerializer::Serialize(const Property& node, IDataOutput& output, bool pretty) {
-  const std::string text = SerializeToString(node, pretty);
+  // A text the stream reader would refuse is neither made nor written.
+  TextLength length;
+  WriteDocument(length, node, pretty);
+  if (length.size > MAX_SIZE)
+    ZENTOR_THROW_DESC(FileException, "The property data is too large (" + std::to_string(length.size) + " bytes).");
+  std::string text;
+  text.reserve(length.size);
+  WriteDocument(text, node, pretty);
   output.Write(text.data(), text.size());
 }
 

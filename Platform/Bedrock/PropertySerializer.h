@@ -29,10 +29,11 @@ class IDataOutput;
 class ZENTOR_API PropertySerializer {
  public:
   static constexpr int MAX_DEPTH = 1000;
-  // Largest text the stream reader accepts.
+  // Largest text the stream reader accepts and the stream writer writes.
   static constexpr unsigned long long MAX_SIZE = 512ull << 20;
 
-  // pretty: one node per line, indented by depth; otherwise a single line.
+  // pretty: one node per line, indented by depth; otherwise a single line. A text larger than
+  // MAX_SIZE raises FileException before anything is written.
   static void Serialize(const Property& node, IDataOutput& output, bool pretty);
   // withName: node takes the stored root's name too; otherwise it keeps its own name and takes
   // the stored value and children. node is left untouched when reading fails.

@@ -400,6 +400,29 @@ TEST(Session, FailingSwapWriteKeepsThePreviousFile) {
   EXPECT_EQ(Glimra::Settings::SAVE_PROPERTY_NAME, ReadTree(SessionPath(folder, "kept")).GetName());
 }
 
+// A session whose text would be larger than the reader accepts is refused before anything is
+// written: the earlier session file stays, with nothing beside it, and restores.
+TEST(Session, TooLargeSessionKeepsThePreviousFile) {
+  TempFolder folder;
+  StatisticsHandler statistics;
+  const Glimra::IGlimraCore::Initializer init = MakeInit(folder, WritePng(folder, "l.png", 50, 40), &statistics);
+  EnginePtr engine = MakeTestEngine(init);
+  engine->SaveSession();
+  const std::string previous = ReadFile(SessionPath(folder));
+  const std::vector<std::string> names = folder.Names();
+  {
+    // Each control byte is written as a six-byte escape.
+    Property settings = SaveSettings();
+    settings.SetChildT("note", std::string(PropertySerializer::MAX_SIZE / 6 + 1, '\x01'));
+    engine->SetSaveSettings(settings);
+  }
+  EXPECT_THROW(engine->SaveSession(), Zentor::Core::FileException);
+  EXPECT_TRUE(previous == ReadFile(SessionPath(folder)));
+  EXPECT_EQ(names, folder.Names());
+  engine.reset();
+  EXPECT_TRUE(MakeTestEngine(init)->IsSessionRestored());
+}
+
 TEST_F(SessionFallback, SpecialFileInsteadOfSessionOrSwapFile) {
   const std::string session = SessionPath(folder);
   const std::string text = ReadFile(session);
