@@ -288,7 +288,8 @@ TEST(KelvraVideoIO, HeadersAreReadBeforeDecoding) {
     return Zentor::Proc::OpenCV::ReadPictureHeader(Zentor::Proc::OpenCV::ReadFromBytes(bytes.data(), bytes.size()),
                                                    bytes.size());
   };
-  for (const char* extension : {".jpg", ".png", ".bmp", ".ppm", ".pgm", ".tiff", ".jp2"}) {
+  for (const char* extension :
+       {".jpg", ".png", ".bmp", ".ppm", ".pgm", ".tiff", ".jp2", ".hdr", ".ras", ".pam", ".pfm"}) {
     std::vector<uchar> bytes;
     ASSERT_TRUE(cv::imencode(extension, Texture(70, 45, std::string(extension) == ".pgm" ? CV_8UC1 : CV_8UC3), bytes));
     const PictureHeader read = header(bytes);
@@ -314,6 +315,17 @@ TEST(KelvraVideoIO, HeadersAreReadBeforeDecoding) {
   }
   EXPECT_FALSE(DecodeFile(path));
   boost::filesystem::remove(path);
+
+  // Headers of a few bytes declaring 32768 x 32768 pixels (OpenCV would allocate up to 12 GB).
+  const std::string sun("\x59\xA6\x6A\x95\0\0\x80\0\0\0\x80\0\0\0\0\x18\0\0\0\0\0\0\0\1\0\0\0\0\0\0\0\0", 32);
+  for (const std::string& text : {std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 32768 +X 32768\n"), sun,
+                                   std::string("P7\nWIDTH 32768\nHEIGHT 32768\nDEPTH 3\nMAXVAL 255\nENDHDR\n"),
+                                   std::string("PF\n32768 32768\n-1.0\n")}) {
+    const std::vector<uchar> bytes(text.begin(), text.end());
+    ASSERT_EQ(header(bytes).width, 32768u) << text.substr(0, 2);
+    ASSERT_EQ(header(bytes).height, 32768u) << text.substr(0, 2);
+    EXPECT_FALSE(Utils::Decode(bytes.data(), bytes.size())) << text.substr(0, 2);
+  }
 
   // A PNG with a text chunk declaring almost 2 GB after its header.
   std::vector<uchar> png;

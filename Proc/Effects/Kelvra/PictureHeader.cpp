@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 namespace Zentor {
 namespace Proc {
@@ -14,6 +15,45 @@ uint32_t Big16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
 uint32_t Big32(const uint8_t* p) { return Big16(p) << 16 | Big16(p + 2); }
 uint32_t Little16(const uint8_t* p) { return uint32_t(p[1]) << 8 | p[0]; }
 uint32_t Little32(const uint8_t* p) { return Little16(p + 2) << 16 | Little16(p); }
+
+bool IsSpace(int c) { return c >= 0 && std::isspace(c); }
+
+// The bytes of a file from `at` on, one at a time through a block; -1 at the end.
+class Bytes {
+ public:
+  Bytes(const ReadAt& read, uint64_t size, uint64_t at) : read_(read), size_(size), at_(at), start_(at) {}
+
+  int Next() {
+    if (at_ >= size_) return -1;
+    if (at_ >= start_ + filled_) {
+      start_ = at_;
+      filled_ = static_cast<size_t>(std::min<uint64_t>(sizeof block_, size_ - at_));
+      if (!read_(start_, block_, filled_)) {
+        size_ = at_;
+        return -1;
+      }
+    }
+    return block_[at_++ - start_];
+  }
+
+ private:
+  const ReadAt& read_;
+  uint64_t size_, at_, start_;
+  size_t filled_ = 0;
+  uint8_t block_[4096];
+};
+
+// The decimal number at text[i] after white space and a plus sign, as scanf and atoi read it; 0 for
+// a negative number or none. Saturates far above any size a picture may have.
+uint64_t Decimal(const std::string& text, size_t& i) {
+  while (i < text.size() && IsSpace(static_cast<unsigned char>(text[i]))) ++i;
+  if (i < text.size() && text[i] == '+') ++i;
+  uint64_t number = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    number = std::min<uint64_t>(number * 10 + uint64_t(text[i] - '0'), uint64_t(1) << 40);
+  }
+  return number;
+}
 
 // PNG: the size from IHDR; every chunk up to IEND must fit in the file (libpng allocates an
 // ancillary chunk's declared length before it finds the file too short).
@@ -191,6 +231,80 @@ PictureHeader Jp2(const ReadAt& read, uint64_t size) {
   return header;
 }
 
+// Radiance HDR: "-Y height +X width" on the line after the first empty one. The lines are taken as
+// OpenCV's reader takes them: in pieces of at most 127 bytes, the first one skipped.
+PictureHeader Radiance(const ReadAt& read, uint64_t size) {
+  Bytes in(read, size, 0);
+  auto line = [&in] {
+    std::string text;
+    for (int c; text.size() < 127 && (c = in.Next()) >= 0;) {
+      text += static_cast<char>(c);
+      if (c == '\n') break;
+    }
+    return text;
+  };
+  line();
+  for (std::string text = line(); text.empty() || text[0] != '\n'; text = line()) {
+    if (text.empty()) return PictureHeader{};
+  }
+  const std::string text = line();
+  if (text.compare(0, 2, "-Y") != 0) return PictureHeader{};
+  size_t i = 2;
+  PictureHeader header;
+  header.height = Decimal(text, i);
+  while (i < text.size() && IsSpace(static_cast<unsigned char>(text[i]))) ++i;
+  if (text.compare(i, 2, "+X") != 0) return PictureHeader{};
+  i += 2;
+  header.width = Decimal(text, i);
+  return header;
+}
+
+// PAM: "WIDTH" and "HEIGHT" lines up to "ENDHDR"; a name is followed by white space and its value
+// by the end of the line.
+PictureHeader Pam(const ReadAt& read, uint64_t size) {
+  PictureHeader header;
+  Bytes in(read, size, 3);
+  for (;;) {
+    int c = in.Next();
+    while (IsSpace(c)) c = in.Next();
+    if (c == '#') {
+      while (c >= 0 && c != '\n' && c != '\r') c = in.Next();
+      continue;
+    }
+    std::string name;
+    for (; c >= 0 && !IsSpace(c) && name.size() <= 8; c = in.Next()) name += static_cast<char>(c);
+    if (c < 0 || name.size() > 8) return PictureHeader{};
+    if (name == "ENDHDR") return header;
+    if (c != '\n' && c != '\r') {
+      do c = in.Next();
+      while (IsSpace(c));
+    }
+    std::string value;
+    for (; c >= 0 && c != '\n' && c != '\r'; c = in.Next()) {
+      if (value.size() < 256) value += static_cast<char>(c);
+    }
+    size_t i = 0;
+    if (name == "WIDTH") header.width = Decimal(value, i);
+    if (name == "HEIGHT") header.height = Decimal(value, i);
+  }
+}
+
+// PFM: width and height are the first two words after the magic line, each ended by one white space.
+PictureHeader Pfm(const ReadAt& read, uint64_t size) {
+  Bytes in(read, size, 3);
+  auto word = [&in] {
+    std::string text;
+    for (int c; text.size() < 2048 && (c = in.Next()) >= 0 && !IsSpace(c);) text += static_cast<char>(c);
+    return text;
+  };
+  PictureHeader header;
+  size_t i = 0;
+  header.width = Decimal(word(), i);
+  i = 0;
+  header.height = Decimal(word(), i);
+  return header;
+}
+
 }  // namespace
 
 ReadAt ReadFromBytes(const uint8_t* bytes, size_t length) {
@@ -202,8 +316,8 @@ ReadAt ReadFromBytes(const uint8_t* bytes, size_t length) {
 }
 
 PictureHeader ReadPictureHeader(const ReadAt& read, uint64_t size) {
-  uint8_t magic[8];
-  if (!read(0, magic, sizeof magic)) return PictureHeader{};
+  uint8_t magic[12] = {};
+  if (size < 8 || !read(0, magic, static_cast<size_t>(std::min<uint64_t>(size, sizeof magic)))) return PictureHeader{};
   if (std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8) == 0) return Png(read, size);
   if (magic[0] == 0xFF && magic[1] == 0xD8) return Jpeg(read, size);
   if (magic[0] == 'B' && magic[1] == 'M') return Bmp(read);
@@ -212,6 +326,10 @@ PictureHeader ReadPictureHeader(const ReadAt& read, uint64_t size) {
   if (magic[0] == 0xFF && magic[1] == 0x4F && magic[2] == 0xFF && magic[3] == 0x51) return Codestream(read, 0);
   if (std::memcmp(magic, "II*\0", 4) == 0) return Tiff(read, true);
   if (std::memcmp(magic, "MM\0*", 4) == 0) return Tiff(read, false);
+  if (std::memcmp(magic, "#?RGBE", 6) == 0 || std::memcmp(magic, "#?RADIANCE", 10) == 0) return Radiance(read, size);
+  if (Big32(magic) == 0x59A66A95 && size >= 12) return PictureHeader{Big32(magic + 4), Big32(magic + 8)};
+  if (magic[0] == 'P' && magic[1] == '7' && IsSpace(magic[2])) return Pam(read, size);
+  if (magic[0] == 'P' && (magic[1] == 'f' || magic[1] == 'F') && IsSpace(magic[2])) return Pfm(read, size);
   return PictureHeader{};
 }
 
