@@ -131,49 +131,31 @@ PictureHeader Bmp(const ReadAt& read) {
   return header;
 }
 
-// PBM, PGM, PPM: two decimal numbers after the magic, between white space and comments.
-PictureHeader Pnm(const ReadAt& read, uint64_t size) {
-  PictureHeader header;
-  uint8_t text[256];
-  const size_t length = size < sizeof text ? size_t(size) : sizeof text;
-  if (!read(0, text, length)) return header;
-  uint64_t numbers[2] = {0, 0};
-  size_t i = 2;
-  for (uint64_t& number : numbers) {
-    while (i < length && (std::isspace(text[i]) || text[i] == '#')) {
-      if (text[i] == '#') {
-        while (i < length && text[i] != '\n') ++i;
-      } else {
-        ++i;
-      }
-    }
-    if (i == length || !std::isdigit(text[i])) return PictureHeader{};
-    for (int digits = 0; i < length && std::isdigit(text[i]) && digits < 12; ++i, ++digits) {
-      number = number * 10 + uint64_t(text[i] - '0');
-    }
-  }
-  header.width = numbers[0];
-  header.height = numbers[1];
-  return header;
-}
-
-// TIFF: the width and length tags of the first directory.
-PictureHeader Tiff(const ReadAt& read, bool little) {
+// TIFF and BigTIFF: the width and length tags of the first directory.
+PictureHeader Tiff(const ReadAt& read, bool little, bool big) {
   PictureHeader header;
   auto u16 = [&](const uint8_t* p) { return little ? Little16(p) : Big16(p); };
   auto u32 = [&](const uint8_t* p) { return little ? Little32(p) : Big32(p); };
-  uint8_t word[4];
-  if (!read(4, word, 4)) return header;
-  const uint64_t directory = u32(word);
-  uint8_t count[2];
-  if (!read(directory, count, 2)) return header;
-  for (uint32_t e = 0; e < u16(count); ++e) {
-    uint8_t entry[12];
-    if (!read(directory + 2 + 12 * uint64_t(e), entry, sizeof entry)) break;
+  auto u64 = [&](const uint8_t* p) {
+    return little ? uint64_t(u32(p + 4)) << 32 | u32(p) : uint64_t(u32(p)) << 32 | u32(p + 4);
+  };
+  const size_t offsetSize = big ? 8 : 4, countSize = big ? 8 : 2, entrySize = big ? 20 : 12;
+  uint8_t word[8];
+  if (!read(big ? 8 : 4, word, offsetSize)) return header;
+  const uint64_t directory = big ? u64(word) : u32(word);
+  if (!read(directory, word, countSize)) return header;
+  // libtiff refuses a directory of more entries.
+  const uint64_t count = std::min<uint64_t>(big ? u64(word) : u16(word), 65535);
+  for (uint64_t e = 0; e < count; ++e) {
+    uint8_t entry[20];
+    if (!read(directory + countSize + entrySize * e, entry, entrySize)) break;
     const uint32_t tag = u16(entry), type = u16(entry + 2);
     if (tag != 256 && tag != 257) continue;
-    const uint64_t value = type == 3 ? u16(entry + 8) : type == 4 ? u32(entry + 8) : 0;
-    (tag == 256 ? header.width : header.height) = value;
+    const uint8_t* value = entry + offsetSize + 4;
+    (tag == 256 ? header.width : header.height) = type == 3    ? u16(value)
+                                                   : type == 4  ? u32(value)
+                                                   : type == 16 ? u64(value)
+                                                                : 0;
   }
   return header;
 }
@@ -229,6 +211,28 @@ PictureHeader Jp2(const ReadAt& read, uint64_t size) {
     return false;
   });
   return header;
+}
+
+// PBM, PGM, PPM: two decimal numbers after the magic, between white space and comments of any
+// length.
+PictureHeader Pnm(const ReadAt& read, uint64_t size) {
+  Bytes in(read, size, 2);
+  uint64_t numbers[2] = {0, 0};
+  int c = in.Next();
+  for (uint64_t& number : numbers) {
+    for (; c < 0 || !std::isdigit(c); c = in.Next()) {
+      if (c == '#') {
+        while (c >= 0 && c != '\n' && c != '\r') c = in.Next();
+      } else if (!IsSpace(c)) {
+        return PictureHeader{};
+      }
+    }
+    std::string digits;
+    for (; c >= 0 && std::isdigit(c) && digits.size() < 20; c = in.Next()) digits += static_cast<char>(c);
+    size_t i = 0;
+    number = Decimal(digits, i);
+  }
+  return PictureHeader{numbers[0], numbers[1]};
 }
 
 // Radiance HDR: "-Y height +X width" on the line after the first empty one. The lines are taken as
@@ -324,8 +328,12 @@ PictureHeader ReadPictureHeader(const ReadAt& read, uint64_t size) {
   if (magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '6') return Pnm(read, size);
   if (std::memcmp(magic, "\0\0\0\x0cjP  ", 8) == 0) return Jp2(read, size);
   if (magic[0] == 0xFF && magic[1] == 0x4F && magic[2] == 0xFF && magic[3] == 0x51) return Codestream(read, 0);
-  if (std::memcmp(magic, "II*\0", 4) == 0) return Tiff(read, true);
-  if (std::memcmp(magic, "MM\0*", 4) == 0) return Tiff(read, false);
+  if (std::memcmp(magic, "II", 2) == 0 && (magic[2] == '*' || magic[2] == '+') && magic[3] == 0) {
+    return Tiff(read, true, magic[2] == '+');
+  }
+  if (std::memcmp(magic, "MM\0", 3) == 0 && (magic[3] == '*' || magic[3] == '+')) {
+    return Tiff(read, false, magic[3] == '+');
+  }
   if (std::memcmp(magic, "#?RGBE", 6) == 0 || std::memcmp(magic, "#?RADIANCE", 10) == 0) return Radiance(read, size);
   if (Big32(magic) == 0x59A66A95 && size >= 12) return PictureHeader{Big32(magic + 4), Big32(magic + 8)};
   if (magic[0] == 'P' && magic[1] == '7' && IsSpace(magic[2])) return Pam(read, size);

@@ -218,7 +218,7 @@ DataVideoPtr Utils::Decode(const std::string& path) {
   if (file) {
     const uint64_t size = static_cast<uint64_t>(static_cast<std::streamoff>(file.tellg()));
     const ReadAt read = [&](uint64_t offset, uint8_t* out, size_t n) {
-      if (offset + n > size) return false;
+      if (offset > size || n > size - offset) return false;
       file.clear();
       file.seekg(static_cast<std::streamoff>(offset));
       return static_cast<bool>(file.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n)));
