@@ -317,7 +317,7 @@ TEST(KelvraVideoIO, HeadersAreReadBeforeDecoding) {
   boost::filesystem::remove(path);
 
   // Headers of a few bytes declaring 32768 x 32768 pixels (OpenCV would allocate up to 12 GB).
-  // Also a PGM whose size follows a long comment, and a BigTIFF.
+  // Also a PGM whose size follows a long comment, a BigTIFF and an extended WebP.
   const std::string sun("\x59\xA6\x6A\x95\0\0\x80\0\0\0\x80\0\0\0\0\x18\0\0\0\0\0\0\0\1\0\0\0\0\0\0\0\0", 32);
   const std::string bigTiff(
       "II+\0\x08\0\0\0\x10\0\0\0\0\0\0\0\2\0\0\0\0\0\0\0"
@@ -326,7 +326,8 @@ TEST(KelvraVideoIO, HeadersAreReadBeforeDecoding) {
   for (const std::string& text : {std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 32768 +X 32768\n"), sun,
                                    std::string("P7\nWIDTH 32768\nHEIGHT 32768\nDEPTH 3\nMAXVAL 255\nENDHDR\n"),
                                    std::string("PF\n32768 32768\n-1.0\n"),
-                                   "P5\n#" + std::string(1000, 'x') + "\n32768 32768\n255\n", bigTiff}) {
+                                   "P5\n#" + std::string(1000, 'x') + "\n32768 32768\n255\n", bigTiff,
+                                   std::string("RIFF\x16\0\0\0WEBPVP8X\x0a\0\0\0\0\0\0\0\xff\x7f\0\xff\x7f\0", 30)}) {
     const std::vector<uchar> bytes(text.begin(), text.end());
     ASSERT_EQ(header(bytes).width, 32768u) << text.substr(0, 2);
     ASSERT_EQ(header(bytes).height, 32768u) << text.substr(0, 2);

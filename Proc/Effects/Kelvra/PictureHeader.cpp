@@ -160,6 +160,14 @@ PictureHeader Tiff(const ReadAt& read, bool little, bool big) {
   return header;
 }
 
+// WebP: the canvas of an extended file, up to 2^24 on each side (the simple forms hold at most
+// 16384 x 16384); libwebp reports it before any picture data is found.
+PictureHeader WebP(const ReadAt& read) {
+  uint8_t chunk[18];
+  if (!read(12, chunk, sizeof chunk) || std::memcmp(chunk, "VP8X", 4) != 0) return PictureHeader{};
+  return PictureHeader{1 + (Little32(chunk + 12) & 0xFFFFFF), 1 + (Little32(chunk + 14) >> 8)};
+}
+
 // A JPEG 2000 codestream at `at`: the size of its reference grid less the picture's offset in it.
 PictureHeader Codestream(const ReadAt& read, uint64_t at) {
   PictureHeader header;
@@ -336,6 +344,7 @@ PictureHeader ReadPictureHeader(const ReadAt& read, uint64_t size) {
   }
   if (std::memcmp(magic, "#?RGBE", 6) == 0 || std::memcmp(magic, "#?RADIANCE", 10) == 0) return Radiance(read, size);
   if (Big32(magic) == 0x59A66A95 && size >= 12) return PictureHeader{Big32(magic + 4), Big32(magic + 8)};
+  if (std::memcmp(magic, "RIFF", 4) == 0 && std::memcmp(magic + 8, "WEBP", 4) == 0) return WebP(read);
   if (magic[0] == 'P' && magic[1] == '7' && IsSpace(magic[2])) return Pam(read, size);
   if (magic[0] == 'P' && (magic[1] == 'f' || magic[1] == 'F') && IsSpace(magic[2])) return Pfm(read, size);
   return PictureHeader{};

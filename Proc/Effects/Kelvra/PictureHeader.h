@@ -21,8 +21,8 @@ using ReadAt = std::function<bool(uint64_t offset, uint8_t* out, size_t n)>;
 // A reader of `length` bytes in memory.
 ReadAt ReadFromBytes(const uint8_t* bytes, size_t length);
 
-// The size a JPEG, PNG, BMP, PBM/PGM/PPM, PAM, PFM, TIFF, BigTIFF, JPEG 2000, Radiance HDR or Sun
-// raster header declares, of a file of `size` bytes. Other formats give no size.
+// The size a JPEG, PNG, BMP, PBM/PGM/PPM, PAM, PFM, TIFF, BigTIFF, JPEG 2000, Radiance HDR, Sun
+// raster or extended WebP header declares, of a file of `size` bytes. Other formats give no size.
 PictureHeader ReadPictureHeader(const ReadAt& read, uint64_t size);
 
 }  // namespace OpenCV
