@@ -41,8 +41,8 @@ bool DrawingToolLasso::mousePressEvent(QMouseEvent* event) {
   if (!points.isEmpty() && event->buttons() != event->button()) return true;
   const QPointF p = ScenePosition(event);
   drawer.PaintStart(ToDrawerCoordinate(p.x()), ToDrawerCoordinate(p.y()));
-  // Points left from an outline whose release never came: the engine has dropped that outline for
-  // the new one, whose release must close on its own start.
+  // The view ends an outline whose release never came before the next press; points left all the
+  // same belong to no stroke of the engine's, and the new outline must close on its own start.
   points.clear();
   points.append(p);
   view.viewport()->update();

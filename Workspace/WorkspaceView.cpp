@@ -253,8 +253,26 @@ bool WorkspaceView::StartRightButtonDrag(QMouseEvent* event) {
   return true;
 }
 
+void WorkspaceView::ReleaseLostButtons(Qt::MouseButtons stillHeld, Qt::KeyboardModifiers modifiers) {
+  Qt::MouseButtons lost = heldButtons & ~stillHeld;
+  while (lost != Qt::NoButton) {
+    const auto button = Qt::MouseButton(lost.toInt() & -lost.toInt());
+    lost &= ~button;
+    // Where the button was last seen held: the stroke the user saw ends there and is kept.
+    QMouseEvent release(QEvent::MouseButtonRelease, heldAt, viewport()->mapToGlobal(heldAt), button,
+                        heldButtons & ~button, modifiers);
+    mouseReleaseEvent(&release);
+  }
+}
+
+void WorkspaceView::TrackButtons(const QMouseEvent& event) {
+  heldButtons = event.buttons();
+  if (heldButtons != Qt::NoButton) heldAt = event.position();
+}
+
 void WorkspaceView::mousePressEvent(QMouseEvent* event) {
-  heldButtons = event->buttons();
+  ReleaseLostButtons(event->buttons() & ~event->button(), event->modifiers());
+  TrackButtons(*event);
   try {
     if (StartRightButtonDrag(event)) return;
     if (ToolTakes(&IDrawingTool::mousePressEvent, event)) return;
@@ -266,7 +284,8 @@ void WorkspaceView::mousePressEvent(QMouseEvent* event) {
 }
 
 void WorkspaceView::mouseMoveEvent(QMouseEvent* event) {
-  heldButtons = event->buttons();
+  ReleaseLostButtons(event->buttons(), event->modifiers());
+  TrackButtons(*event);
   try {
     if (ToolTakes(&IDrawingTool::mouseMoveEvent, event)) return;
     const QScopedValueRollback<std::optional<QPointF>> kept(pointer, event->position());
@@ -277,7 +296,7 @@ void WorkspaceView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void WorkspaceView::mouseReleaseEvent(QMouseEvent* event) {
-  heldButtons = event->buttons();
+  TrackButtons(*event);
   try {
     if (rightButtonDrag) {
       // Leaving the hand tool ends Qt's drag as well.
@@ -294,7 +313,8 @@ void WorkspaceView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void WorkspaceView::mouseDoubleClickEvent(QMouseEvent* event) {
-  heldButtons = event->buttons();
+  ReleaseLostButtons(event->buttons() & ~event->button(), event->modifiers());
+  TrackButtons(*event);
   try {
     // A quick second right press comes as a double click instead of a press.
     if (StartRightButtonDrag(event)) return;
@@ -317,6 +337,7 @@ void WorkspaceView::paintEvent(QPaintEvent* event) {
 }
 
 void WorkspaceView::wheelEvent(QWheelEvent* event) {
+  ReleaseLostButtons(event->buttons(), event->modifiers());
   const QPoint angle = event->angleDelta();
   // A sideways wheel or swipe scrolls as the horizontal scroll bar would; the vertical wheel
   // only zooms, never scrolls.

@@ -86,6 +86,10 @@ class WorkspaceView : public QGraphicsView, public IScalableView, public virtual
   bool Fit(double ceiling, bool takeFocus);
   // A right press while the picture overflows: the hand tool goes on and its drag starts.
   bool StartRightButtonDrag(QMouseEvent* event);
+  // Buttons held for pressed that the event shows up lost their release to a popup or another
+  // window that took the mouse: what they had under way ends as their release would have ended it.
+  void ReleaseLostButtons(Qt::MouseButtons stillHeld, Qt::KeyboardModifiers modifiers);
+  void TrackButtons(const QMouseEvent& event);
   // The tool gets the event first unless a drag mode is on or there is no tool.
   bool ToolTakes(bool (IDrawingTool::*handler)(QMouseEvent*), QMouseEvent* event);
 
@@ -95,6 +99,8 @@ class WorkspaceView : public QGraphicsView, public IScalableView, public virtual
   bool spaceDrag = false;
   // The buttons held on the viewport after its last mouse event; any means a stroke is under way.
   Qt::MouseButtons heldButtons;
+  // The viewport position of the last mouse event that held a button, unrounded.
+  QPointF heldAt;
   // The viewport position of the mouse event Qt is handling, unrounded.
   std::optional<QPointF> pointer;
   double scaleStep = 0.0;

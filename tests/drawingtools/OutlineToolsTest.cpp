@@ -31,9 +31,9 @@ TEST_F(OutlineToolsTest, ASecondButtonDuringALassoNeitherRestartsNorEndsIt) {
                                               Call("stop", a)}));
 }
 
-// A release that never came (a dialog took it, say): the next press starts a new outline in the
-// engine, and the tool must close that one, not the outline before.
-TEST_F(OutlineToolsTest, APressAfterALostReleaseStartsANewLasso) {
+// A release that never came (a dialog took it, say): the outline is closed where it was last
+// seen before the next press starts a new one, which closes on its own start.
+TEST_F(OutlineToolsTest, APressAfterALostReleaseClosesTheLassoBeforeANewOne) {
   paintTools.LassoModeOn();
   const QPoint a(40, 30), b(80, 30), c(100, 60), d(120, 80);
   Send(Viewport(), QEvent::MouseButtonPress, a);
@@ -41,8 +41,8 @@ TEST_F(OutlineToolsTest, APressAfterALostReleaseStartsANewLasso) {
   Send(Viewport(), QEvent::MouseButtonPress, c);
   Send(Viewport(), QEvent::MouseMove, d);
   Send(Viewport(), QEvent::MouseButtonRelease, d);
-  EXPECT_EQ(calls, (std::vector<std::string>{Call("start", a), Call("paint", b), Call("start", c), Call("paint", d),
-                                              Call("paint", d), Call("stop", c)}));
+  EXPECT_EQ(calls, (std::vector<std::string>{Call("start", a), Call("paint", b), Call("paint", b), Call("stop", a),
+                                              Call("start", c), Call("paint", d), Call("paint", d), Call("stop", c)}));
 }
 
 // At 1.5 device pixels per view pixel the pointer lies between view pixels: what it points at is

@@ -147,6 +147,19 @@ TEST_F(RealEngineToolsTest, ACloneStrokeChangesOnlyPixelsUnderItAndUndoesExactly
   }
 }
 
+// A release that never came (a dialog took the mouse, say): the stroke the user saw is kept, as
+// a step of its own, when the next one starts.
+TEST_F(RealEngineToolsTest, AStrokeWhoseReleaseNeverCameIsKeptWhenTheNextStarts) {
+  paintTools->BrushModeOn(10);
+  Send(Viewport(), QEvent::MouseButtonPress, QPoint(20, 20));
+  Send(Viewport(), QEvent::MouseMove, QPoint(40, 20));
+  Drag(Viewport(), QPoint(150, 90), QPoint(170, 90));
+  engine->Undo();
+  EXPECT_TRUE(engine->HasPaintedArea());
+  engine->Undo();
+  EXPECT_FALSE(engine->HasPaintedArea());
+}
+
 TEST_F(RealEngineToolsTest, ACropThroughTheViewGivesTheCroppedPicture) {
   const Pixels before(engine->GetVideo());
   paintTools->CropModeOn();
