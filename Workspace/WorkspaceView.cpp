@@ -246,6 +246,9 @@ std::optional<QPointF> WorkspaceView::PointerInScene() const {
 
 bool WorkspaceView::StartRightButtonDrag(QMouseEvent* event) {
   if (dragMode() != QGraphicsView::NoDrag || event->button() != Qt::RightButton || !dragEnabled) return false;
+  // Not during a stroke: the hand would move the picture under it, and the stroke would go on
+  // from wherever the pan had left the pointer. The stroke ignores the second button.
+  if (event->buttons() != event->button()) return false;
   // The answer to activateDragMode switches the hand tool on; Qt starts its drag on the left button.
   emit activateDragMode(true);
   rightButtonDrag = true;

@@ -2,6 +2,7 @@
 #include "support/ProgramTestSupport.h"
 
 #include "DrawingTools/UniversalDrawingTool.h"
+#include "Engine/DrawerCoordinate.h"
 #include "Engine/ErrorPath.h"
 #include "Engine/PaintTools.h"
 #include "Workspace/WorkspaceScene.h"
@@ -304,6 +305,35 @@ TEST_F(WorkspaceViewTest, SpaceDuringAStrokeLetsTheStrokeEnd) {
 
   QTest::keyPress(&view, Qt::Key_Space);
   EXPECT_EQ(view.dragMode(), QGraphicsView::ScrollHandDrag);
+}
+
+// A right press in the middle of a stroke leaves the hand tool off: the stroke goes on as drawn,
+// with no segment to where a pan would have moved the picture.
+TEST_F(WorkspaceViewTest, ARightPressDuringAStrokeNeitherPansNorBendsIt) {
+  auto& fake = ShowWithRealTools(2000, 1000);
+  AnswerDragRequests();
+  QWidget* viewport = view.viewport();
+  const QPoint a(50, 50), b(80, 60), c(160, 60), d(180, 90);
+  const auto x = [this](QPoint p) { return ToDrawerCoordinate(view.mapToScene(p).x()); };
+  const auto y = [this](QPoint p) { return ToDrawerCoordinate(view.mapToScene(p).y()); };
+  {
+    InSequence order;
+    EXPECT_CALL(fake, PaintStart(x(a), y(a)));
+    EXPECT_CALL(fake, Paint(x(b), y(b)));
+    EXPECT_CALL(fake, Paint(x(c), y(c)));
+    EXPECT_CALL(fake, Paint(x(d), y(d)));
+    EXPECT_CALL(fake, PaintStop(x(d), y(d)));
+  }
+  const int scrolled = view.horizontalScrollBar()->value();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, a);
+  QTest::mouseMove(viewport, b);
+  QTest::mousePress(viewport, Qt::RightButton, {}, b);
+  EXPECT_EQ(view.dragMode(), QGraphicsView::NoDrag);
+  QTest::mouseMove(viewport, c);
+  QTest::mouseRelease(viewport, Qt::RightButton, {}, c);
+  QTest::mouseMove(viewport, d);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, d);
+  EXPECT_EQ(view.horizontalScrollBar()->value(), scrolled);
 }
 
 // A quick second right press arrives as a double click; it pans like the first.
