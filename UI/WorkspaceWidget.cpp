@@ -68,7 +68,9 @@ WorkspaceWidget::WorkspaceWidget(QWidget* parent, Qt::WindowFlags flags)
   connect(ui->zoomInButton, &QToolButton::clicked, this, &WorkspaceWidget::ZoomIn);
   connect(ui->zoomOutButton, &QToolButton::clicked, this, &WorkspaceWidget::ZoomOut);
   connect(view, &WorkspaceView::scaleEnabled, this, &WorkspaceWidget::scaleEnabled);
-  connect(ui->stackedWidget, &DropStackedWidget::openFile, this, &WorkspaceWidget::openFile);
+  // Queued: the drag source waits until the drop returns, and opening (with its questions and
+  // alerts) would hold it that long.
+  connect(ui->stackedWidget, &DropStackedWidget::openFile, this, &WorkspaceWidget::openFile, Qt::QueuedConnection);
   connect(ui->chooseFileButton, &QToolButton::clicked, this, &WorkspaceWidget::browseFile);
   connect(ui->openRecentButton, &QToolButton::clicked, this, &WorkspaceWidget::restoreLastSession);
   connect(ui->infoButton, &QToolButton::clicked, this, &WorkspaceWidget::OnFileInfo);

@@ -42,6 +42,8 @@ class WorkspaceWidget : public QWidget {
   void SetFileInfoUIAction(const QAction* action);
 
  Q_SIGNALS:
+  // A file dropped on the page, its name's bytes as the file system has them; once the drop has
+  // returned.
   void openFile(QByteArray path);
   void browseFile();
   void restoreLastSession();

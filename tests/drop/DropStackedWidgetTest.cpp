@@ -1,5 +1,6 @@
-// Drops on the workspace's pages: which file is opened and whether the drop is taken.
+// Drops on the workspace's pages: which file is opened, whether the drop is taken, and when.
 #include "UI/DropStackedWidget.h"
+#include "UI/WorkspaceWidget.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using Zentor::Glimra::DropStackedWidget;
+using Zentor::Glimra::WorkspaceWidget;
 
 namespace {
 
@@ -23,14 +27,20 @@ struct Drop {
 };
 
 // As a real drag: the entry first, then the drop, which reaches only the widget that took the entry.
+// Whether each was taken.
+std::pair<bool, bool> DragAndDrop(QWidget& target, const QMimeData& data) {
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&target, &enter);
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&target, &drop);
+  return {enter.isAccepted(), drop.isAccepted()};
+}
+
 Drop DropOn(const QMimeData& data) {
   DropStackedWidget widget;
   QSignalSpy opened(&widget, &DropStackedWidget::openFile);
-  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&widget, &enter);
-  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&widget, &drop);
-  Drop result{enter.isAccepted(), drop.isAccepted(), {}, {}};
+  const std::pair<bool, bool> taken = DragAndDrop(widget, data);
+  Drop result{taken.first, taken.second, {}, {}};
   for (const QList<QVariant>& call : opened) {
     result.opened << call.at(0).toString();
     result.openedBytes << call.at(0).toByteArray();
@@ -62,6 +72,23 @@ TEST(DropStackedWidget, ANameThatIsNoValidUtf8IsOpenedByteForByte) {
   QMimeData data;
   data.setUrls({QUrl::fromEncoded("file://" + latin1.toPercentEncoding("/"))});
   EXPECT_EQ(DropOn(data).openedBytes, QList<QByteArray>{latin1});
+}
+
+// The drag source (a file manager) waits until the drop returns: the page opens the file, with
+// any question or alert that brings, only afterwards.
+TEST(DropStackedWidget, ThePageOpensTheDroppedFileOnlyOnceTheDropHasReturned) {
+  WorkspaceWidget page;
+  auto* pages = page.findChild<DropStackedWidget*>();
+  ASSERT_NE(pages, nullptr);
+  QSignalSpy opened(&page, &WorkspaceWidget::openFile);
+  const QByteArray latin1("/p/caf\xe9.jpg");
+  QMimeData data;
+  data.setUrls({QUrl::fromEncoded("file://" + latin1.toPercentEncoding("/"))});
+  EXPECT_TRUE(DragAndDrop(*pages, data).second);
+  EXPECT_TRUE(opened.isEmpty());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened.at(0).at(0).toByteArray(), latin1);
 }
 
 TEST(DropStackedWidget, LinksAndTextOpenNothing) {
