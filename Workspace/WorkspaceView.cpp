@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -24,6 +25,19 @@ namespace Glimra {
 namespace {
 
 bool HasRange(const QScrollBar* bar) { return bar->maximum() > bar->minimum(); }
+
+// The keys Qt's scroll area moves the picture with.
+bool ScrollsTheView(const QKeyEvent& event) {
+  switch (event.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      return true;
+    default:
+      return event.matches(QKeySequence::MoveToPreviousPage) || event.matches(QKeySequence::MoveToNextPage);
+  }
+}
 
 // The same press as the left button, which is what starts Qt's hand drag. Events cannot be
 // copied, so a new one is built; a double click becomes the press it stands for.
@@ -208,6 +222,10 @@ void WorkspaceView::keyPressEvent(QKeyEvent* event) {
   try {
     if (dragMode() == QGraphicsView::NoDrag) {
       if (drawingTool && drawingTool->keyPressEvent(event)) return;
+      if (StrokeUnderWay() && ScrollsTheView(*event)) {
+        event->accept();
+        return;
+      }
       // Not during a stroke: its release would come to the hand tool, and the drawer would never
       // end the stroke.
       if (dragEnabled && event->key() == Qt::Key_Space && !event->isAutoRepeat() && heldButtons == Qt::NoButton) {
@@ -237,6 +255,10 @@ void WorkspaceView::keyReleaseEvent(QKeyEvent* event) {
 bool WorkspaceView::ToolTakes(bool (IDrawingTool::*handler)(QMouseEvent*), QMouseEvent* event) {
   if (dragMode() != QGraphicsView::NoDrag || !drawingTool) return false;
   return ((*drawingTool).*handler)(event);
+}
+
+bool WorkspaceView::StrokeUnderWay() const {
+  return heldButtons != Qt::NoButton && dragMode() == QGraphicsView::NoDrag;
 }
 
 std::optional<QPointF> WorkspaceView::PointerInScene() const {
@@ -341,6 +363,10 @@ void WorkspaceView::paintEvent(QPaintEvent* event) {
 
 void WorkspaceView::wheelEvent(QWheelEvent* event) {
   ReleaseLostButtons(event->buttons(), event->modifiers());
+  if (StrokeUnderWay()) {
+    event->accept();
+    return;
+  }
   const QPoint angle = event->angleDelta();
   // A sideways wheel or swipe scrolls as the horizontal scroll bar would; the vertical wheel
   // only zooms, never scrolls.

@@ -90,6 +90,10 @@ class WorkspaceView : public QGraphicsView, public IScalableView, public virtual
   // window that took the mouse: what they had under way ends as their release would have ended it.
   void ReleaseLostButtons(Qt::MouseButtons stillHeld, Qt::KeyboardModifiers modifiers);
   void TrackButtons(const QMouseEvent& event);
+  // A button is held outside a drag mode. The wheel and the scroll keys leave the picture where it
+  // is meanwhile: the stroke would jump straight to the point a zoom or scroll brought under the
+  // pointer.
+  bool StrokeUnderWay() const;
   // The tool gets the event first unless a drag mode is on or there is no tool.
   bool ToolTakes(bool (IDrawingTool::*handler)(QMouseEvent*), QMouseEvent* event);
 

@@ -336,6 +336,35 @@ TEST_F(WorkspaceViewTest, ARightPressDuringAStrokeNeitherPansNorBendsIt) {
   EXPECT_EQ(view.horizontalScrollBar()->value(), scrolled);
 }
 
+// The wheel or an arrow key in the middle of a stroke moves nothing: the stroke would jump to the
+// point that the zoom or scroll brought under the pointer.
+TEST_F(WorkspaceViewTest, TheWheelAndArrowKeysDuringAStrokeLeaveTheViewAndTheStroke) {
+  auto& fake = ShowWithRealTools(2000, 1000);
+  view.SetRestrictionForScale(IScalableView::SCALE_UP, 400);
+  view.SetScaleStep(50);
+  QWidget* viewport = view.viewport();
+  const QPoint a(50, 50), b(80, 60), c(160, 60);
+  const QPointF sceneC = view.mapToScene(c);
+  {
+    InSequence order;
+    EXPECT_CALL(fake, PaintStart(_, _));
+    EXPECT_CALL(fake, Paint(_, _));
+    EXPECT_CALL(fake, Paint(ToDrawerCoordinate(sceneC.x()), ToDrawerCoordinate(sceneC.y())));
+    EXPECT_CALL(fake, PaintStop(_, _));
+  }
+  QTest::mousePress(viewport, Qt::LeftButton, {}, a);
+  QTest::mouseMove(viewport, b);
+  QWheelEvent wheel(b, viewport->mapToGlobal(b), QPoint(), QPoint(0, 120), Qt::LeftButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(viewport, &wheel);
+  EXPECT_DOUBLE_EQ(view.GetCurrentScalePercent(), 100.0);
+  const int scrolled = view.horizontalScrollBar()->value();
+  QTest::keyClick(&view, Qt::Key_Right);
+  EXPECT_EQ(view.horizontalScrollBar()->value(), scrolled);
+  QTest::mouseMove(viewport, c);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, c);
+}
+
 // A quick second right press arrives as a double click; it pans like the first.
 TEST_F(WorkspaceViewTest, ARightDoubleClickPansAndPaintsNothing) {
   auto& fake = ShowWithRealTools(2000, 1000);
