@@ -265,8 +265,12 @@ GlimraCore::SessionState GlimraCore::LoadSessionImpl(const std::string& path) co
   try {
     frame = IO::DecodeImage(viaStream, viaEffectIO, codec, SMALL_PICTURE_SIDE);
   } catch (IOException& e) {
-    e << TagDescription(tooLarge.empty() ? "\"" + path + "\" is not a picture"
-                                         : "\"" + path + "\" is too large to open: " + tooLarge);
+    if (tooLarge.empty()) {
+      e << TagDescription("\"" + path + "\" is not a picture");
+    } else {
+      // With the file name, the program gives this reason rather than calling the file damaged.
+      e << TagDescription("\"" + path + "\" is too large to open: " + tooLarge) << boost::errinfo_file_name(path);
+    }
     throw;
   }
   LOG(INFO) << "Decoded " << frame->GetWidth() << "x" << frame->GetHeight();

@@ -4,10 +4,14 @@
 #include "Platform/Bedrock/Statistics.h"
 #include "support/FileAccessSupport.h"
 
+#include <boost/exception/errinfo_file_name.hpp>
+#include <boost/exception/get_error_info.hpp>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace EngineTest;
 using Zentor::Glimra::GlimraException;
@@ -104,7 +108,8 @@ TEST(EngineCreate, RefusesUnusableRecords) {
   }
 }
 
-// A picture wider than a frame may be is refused as too large, not as a file that is no picture.
+// A picture wider than a frame may be, or of more pixels than the decoders take, is refused as too
+// large, not as a file that is no picture.
 TEST(EngineCreate, PictureTooLargeForAFrameSaysSo) {
   TempFolder folder;
   StatisticsHandler statistics;
@@ -122,20 +127,31 @@ TEST(EngineCreate, PictureTooLargeForAFrameSaysSo) {
   const auto chunk = [&](const std::string& type, const std::string& data) {
     return be32(uint32_t(data.size())) + type + data + be32(crc(type + data));
   };
-  // A grey PNG one row high and one pixel wider than a frame may be; its header is all it takes.
-  const std::string header =
-      be32(Zentor::Proc::DataVideoFF::MAX_DIMENSION + 1) + be32(1) + std::string("\x08\0\0\0\0", 5);
-  const std::string path = folder.File("strip.png");
-  WriteFile(path, std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
-                      chunk("IDAT", std::string("\x78\x9c\x03\0\0\0\0\x01", 8)) + chunk("IEND", ""));
-  try {
-    IGlimraCore::Create(MakeInit(folder, path, &statistics));
-    ADD_FAILURE() << "opened";
-  } catch (const Zentor::Glimra::IOException& e) {
-    const std::string text = Zentor::GetDescription(e);
-    EXPECT_NE(text.find("\"" + path + "\" is too large to open"), std::string::npos) << text;
-    EXPECT_NE(text.find("262145 x 1 pixels"), std::string::npos) << text;
-    EXPECT_NE(text.find("262144"), std::string::npos) << text;
+  // Grey PNGs whose headers are all it takes: one row high and one pixel wider than a frame may be,
+  // and 20000 x 15000, more pixels than the decoders accept.
+  const auto png = [&](const std::string& name, uint32_t width, uint32_t height) {
+    const std::string path = folder.File(name);
+    WriteFile(path, std::string("\x89PNG\r\n\x1a\n", 8) +
+                        chunk("IHDR", be32(width) + be32(height) + std::string("\x08\0\0\0\0", 5)) +
+                        chunk("IDAT", std::string("\x78\x9c\x03\0\0\0\0\x01", 8)) + chunk("IEND", ""));
+    return path;
+  };
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {png("strip.png", Zentor::Proc::DataVideoFF::MAX_DIMENSION + 1, 1), {"262145 x 1 pixels", "262144"}},
+      {png("huge.png", 20000, 15000), {"20000 x 15000 pixels", "268435456"}}};
+  for (const auto& c : cases) {
+    try {
+      IGlimraCore::Create(MakeInit(folder, c.first, &statistics));
+      ADD_FAILURE() << c.first << " opened";
+    } catch (const Zentor::Glimra::IOException& e) {
+      const std::string text = Zentor::GetDescription(e);
+      EXPECT_NE(text.find("\"" + c.first + "\" is too large to open"), std::string::npos) << text;
+      for (const std::string& part : c.second) EXPECT_NE(text.find(part), std::string::npos) << text;
+      // The program shows the reason only for a failure that names the file.
+      const std::string* file = boost::get_error_info<boost::errinfo_file_name>(e);
+      ASSERT_TRUE(file);
+      EXPECT_EQ(*file, c.first);
+    }
   }
 }
 

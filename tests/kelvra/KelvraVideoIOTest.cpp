@@ -257,13 +257,13 @@ TEST(KelvraVideoIO, FailedDecodesYieldNoFrame) {
   EXPECT_FALSE(DecodeFile(cut));
   boost::filesystem::remove(cut);
 
-  // A picture OpenCV reads but wider than any frame: no frame, and no other exception.
+  // A picture OpenCV reads but wider than any frame: no frame, and the reason is that it is too large.
   std::vector<uchar> wide;
   ASSERT_TRUE(cv::imencode(".png", cv::Mat::zeros(1, static_cast<int>(DataVideoFF::MAX_DIMENSION) + 1, CV_8UC1), wide));
   bytes = Blob::Create(wide.size());
   std::memcpy(bytes->Data(), wide.data(), wide.size());
-  EXPECT_FALSE(DecodeBytes(bytes));
-  EXPECT_FALSE(Utils::Decode(wide.data(), wide.size()));
+  EXPECT_THROW(DecodeBytes(bytes), Zentor::Core::MemoryException);
+  EXPECT_THROW(Utils::Decode(wide.data(), wide.size()), Zentor::Core::MemoryException);
 }
 
 // Cameras and phones append previews and videos after the end marker: such a JPEG is whole and
@@ -307,13 +307,13 @@ TEST(KelvraVideoIO, HeadersAreReadBeforeDecoding) {
     break;
   }
   EXPECT_EQ(header(jpeg).width, 16385u);
-  EXPECT_FALSE(Utils::Decode(jpeg.data(), jpeg.size()));
+  EXPECT_THROW(Utils::Decode(jpeg.data(), jpeg.size()), Zentor::Core::MemoryException);
   const std::string path = TempPath(".jpg");
   {
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
   }
-  EXPECT_FALSE(DecodeFile(path));
+  EXPECT_THROW(DecodeFile(path), Zentor::Core::MemoryException);
   boost::filesystem::remove(path);
 
   // Headers of a few bytes declaring 32768 x 32768 pixels (OpenCV would allocate up to 12 GB).

@@ -162,7 +162,9 @@ bool IsTruncatedJpeg(const ReadAt& read, uint64_t size) {
 }
 
 // Whether OpenCV may decode the picture `what`: not a JPEG cut short, nor one whose header declares
-// more than the decoders accept or parts longer than the file (OpenCV would allocate all that first).
+// parts longer than the file (OpenCV would allocate all that first). A header declaring more than the
+// decoders accept raises MemoryException, as the codec framework's decoder does for a frame it cannot
+// make: such a file is a picture, only too large.
 bool MayDecode(const ReadAt& read, uint64_t size, const std::string& what) {
   if (IsTruncatedJpeg(read, size)) {
     LOG(WARNING) << "The JPEG picture " << what << " is cut short";
@@ -177,7 +179,11 @@ bool MayDecode(const ReadAt& read, uint64_t size, const std::string& what) {
       header.width * header.height > DataVideoFF::MAX_DECODED_PIXELS) {
     LOG(WARNING) << "The picture " << what << " declares a size of " << header.width << " x " << header.height
                  << ", larger than a picture may be";
-    return false;
+    ZENTOR_THROW_DESC(Core::MemoryException, "A picture of " + std::to_string(header.width) + " x " +
+                                                 std::to_string(header.height) +
+                                                 " pixels cannot be held (width and height are limited to " +
+                                                 std::to_string(DataVideoFF::MAX_DIMENSION) + ", pixels to " +
+                                                 std::to_string(DataVideoFF::MAX_DECODED_PIXELS) + ")");
   }
   return true;
 }

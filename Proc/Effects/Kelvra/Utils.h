@@ -31,7 +31,8 @@ class Utils {
 
   // Decodes an image file or encoded bytes, keeping the stored orientation. One, three and four
   // channels become GRAY8, BGR24 and BGRA frames; two (grey and alpha) become BGRA; 16-bit and
-  // floating-point pictures are scaled to 8 bits. Null when nothing could be decoded.
+  // floating-point pictures are scaled to 8 bits. Null when nothing could be decoded;
+  // Core::MemoryException when the header declares more than a frame may hold.
   static DataVideoPtr Decode(const std::string& path);
   static DataVideoPtr Decode(const uint8_t* bytes, size_t length);
   // A frame holding a copy of an 8-bit matrix of one, three or four channels.
