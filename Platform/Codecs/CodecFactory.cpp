@@ -599,13 +599,15 @@ class Encoder : public StreamBase<IStreamRaw> {
     return Core::Property(Conf::IFormatCodec::TAG_ENCODER_SETTINGS);
   }
 
-  // Encoder settings become the encoder's own options; options it does not have are skipped.
+  // Encoder settings become the encoder's own options, else options every encoder has (PNG's
+  // "compression_level"); options it does not have are skipped.
   void ApplyEncoderOptions(AVCodecContext* context) {
-    if (!context->priv_data) return;
     for (const Core::Property& option : EncoderSettings()) {
       if (option.GetType() == PT_GROUP || option.GetType() == PT_NONE) continue;
       const std::string value = Core::PropertyValueToString(option);
-      const int set = av_opt_set(context->priv_data, option.GetName().c_str(), value.c_str(), 0);
+      int set = AVERROR_OPTION_NOT_FOUND;
+      if (context->priv_data) set = av_opt_set(context->priv_data, option.GetName().c_str(), value.c_str(), 0);
+      if (set == AVERROR_OPTION_NOT_FOUND) set = av_opt_set(context, option.GetName().c_str(), value.c_str(), 0);
       if (set == AVERROR_OPTION_NOT_FOUND) continue;
       if (set < 0) {
         LOG(WARNING) << "Encoder " << codecId_ << ": ignoring option " << option.GetName() << " = \"" << value

@@ -2,7 +2,8 @@
 //   every preset: codec id, bitrate mode VBR;
 //   mjpeg: quality 2 (quantiser scale, 1 best .. 31 smallest);
 //   tiff:  encoder settings compression_algo = packbits (the save dialog's default);
-//   png:   encoder settings pred = paeth (smaller files than unfiltered rows).
+//   png:   encoder settings pred = paeth (smaller files than unfiltered rows) and compression_level = 4
+//          (zlib's default level takes two to four times as long for photos a few per cent smaller).
 #include "Platform/DataAccess/DataHelper.h"
 
 #include "Platform/Formats/IFormatCodec.h"
@@ -30,6 +31,7 @@ Property CodecPreset(const std::string& codecId) {
     encoder.SetChildT("compression_algo", std::string("packbits"));
   } else if (codecId == IFormatCodecVideo::CODEC_ID_PNG) {
     encoder.SetChildT("pred", std::string("paeth"));
+    encoder.SetChildT("compression_level", std::string("4"));
   }
   preset.SetChild(IFormatCodec::TAG_ENCODER_SETTINGS, encoder);
   return preset;

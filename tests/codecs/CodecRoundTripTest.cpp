@@ -269,6 +269,23 @@ TEST(CodecEncoder, TiffCompressionAndDpiReachTheEncoder) {
   EXPECT_EQ(TiffTag(Encode(picture, IFormatCodecVideo::CODEC_ID_TIFF), 259), 32773);
 }
 
+// The PNG preset's compression level is an option of every encoder, not one of the PNG encoder's own.
+TEST(CodecEncoder, PngCompressionLevelReachesTheEncoder) {
+  const Proc::DataVideoPtr picture = MakePicture(256, 128);
+  const auto encode = [&](const char* level) {
+    auto codec = IFormatCodecVideo::Create();
+    codec->SetSettings(CodecSettings(IFormatCodecVideo::CODEC_ID_PNG));
+    Core::Property encoder = codec->GetEncoderSettings();
+    encoder.SetChildT("compression_level", std::string(level));
+    codec->SetEncoderSettings(encoder);
+    const BlobPtr png = Encode(picture, codec->GetSettings());
+    EXPECT_EQ(DiffToPicture(DecodeBytes(png).frame), 0.0) << level;
+    return png->Size();
+  };
+  EXPECT_GT(encode("0"), encode("9"));
+  EXPECT_EQ(encode("4"), Encode(picture, IFormatCodecVideo::CODEC_ID_PNG)->Size());
+}
+
 TEST(CodecEncoder, JpegCarriesTheResolutionInItsJfifHeader) {
   Core::Property settings = CodecSettings(IFormatCodecVideo::CODEC_ID_MJPEG);
   Core::Property encoder(IFormatCodec::TAG_ENCODER_SETTINGS);
