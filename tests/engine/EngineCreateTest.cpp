@@ -30,6 +30,19 @@ class RecordingController : public Zentor::RefCounted<Zentor::Core::IProgressCon
   std::vector<Zentor::Core::IProgressControllerClient*> clients;
 };
 
+// The engine's refusal to open image: its description and the file name it carries (empty for none).
+std::pair<std::string, std::string> Refusal(const TempFolder& folder, const std::string& image,
+                                            StatisticsHandler* statistics) {
+  try {
+    IGlimraCore::Create(MakeInit(folder, image, statistics));
+    ADD_FAILURE() << image << " opened";
+  } catch (const Zentor::Glimra::IOException& e) {
+    const std::string* file = boost::get_error_info<boost::errinfo_file_name>(e);
+    return {Zentor::GetDescription(e), file ? *file : std::string()};
+  }
+  return {};
+}
+
 }  // namespace
 
 TEST(EngineCreate, FreshEngineFromPng) {
@@ -97,14 +110,9 @@ TEST(EngineCreate, RefusesUnusableRecords) {
                                                        {fifo, "is not a regular file"},
                                                        {locked, "Cannot open \"" + locked + "\": Permission denied"}};
   for (const auto& c : cases) {
-    try {
-      IGlimraCore::Create(MakeInit(folder, c.first, &statistics));
-      ADD_FAILURE() << c.first << " opened";
-    } catch (const Zentor::Glimra::IOException& e) {
-      const std::string text = Zentor::GetDescription(e);
-      EXPECT_NE(text.find(c.first), std::string::npos) << text;
-      EXPECT_NE(text.find(c.second), std::string::npos) << text;
-    }
+    const std::string text = Refusal(folder, c.first, &statistics).first;
+    EXPECT_NE(text.find(c.first), std::string::npos) << text;
+    EXPECT_NE(text.find(c.second), std::string::npos) << text;
   }
 }
 
@@ -140,18 +148,12 @@ TEST(EngineCreate, PictureTooLargeForAFrameSaysSo) {
       {png("strip.png", Zentor::Proc::DataVideoFF::MAX_DIMENSION + 1, 1), {"262145 x 1 pixels", "262144"}},
       {png("huge.png", 20000, 15000), {"20000 x 15000 pixels", "268435456"}}};
   for (const auto& c : cases) {
-    try {
-      IGlimraCore::Create(MakeInit(folder, c.first, &statistics));
-      ADD_FAILURE() << c.first << " opened";
-    } catch (const Zentor::Glimra::IOException& e) {
-      const std::string text = Zentor::GetDescription(e);
-      EXPECT_NE(text.find("\"" + c.first + "\" is too large to open"), std::string::npos) << text;
-      for (const std::string& part : c.second) EXPECT_NE(text.find(part), std::string::npos) << text;
-      // The program shows the reason only for a failure that names the file.
-      const std::string* file = boost::get_error_info<boost::errinfo_file_name>(e);
-      ASSERT_TRUE(file);
-      EXPECT_EQ(*file, c.first);
-    }
+    const auto refusal = Refusal(folder, c.first, &statistics);
+    const std::string& text = refusal.first;
+    EXPECT_NE(text.find("\"" + c.first + "\" is too large to open"), std::string::npos) << text;
+    for (const std::string& part : c.second) EXPECT_NE(text.find(part), std::string::npos) << text;
+    // The program shows the reason only for a failure that names the file.
+    EXPECT_EQ(refusal.second, c.first);
   }
 }
 
