@@ -31,6 +31,7 @@ class IWorkspaceController : public virtual IRefCountable {
   virtual IGlimraUndoBase* GetUndoEngine() const = 0;
   virtual void RegisterCoreEventHandler(ICoreEventHandler* handler) = 0;
   virtual void RegisterDrawerEventHandler(IDrawerEventHandler* handler) = 0;
+  // The file Save writes to: the opened one, or the one last saved; a failed save leaves it.
   virtual QString GetFileName() const = 0;
   // Saves under the current name; false, and nothing saved, when its suffix has no saving codec.
   virtual bool SaveOverwrite() = 0;

@@ -272,19 +272,20 @@ void WorkspaceController::RegisterDrawerEventHandler(IDrawerEventHandler* handle
   engine_->RegisterDrawerEventHandler(handler);
 }
 
-QString WorkspaceController::GetFileName() const {
+std::string WorkspaceController::Target() const {
+  if (target_) return *target_;
   const Core::Property settings = engine_->GetDefaultSaveSettings();
-  if (!settings.ChildExists(Conf::IFormatFile::TAG_FILENAME)) return QString();
-  return QString::fromStdString(Core::PropertyValueToString(settings[Conf::IFormatFile::TAG_FILENAME]));
+  return settings.ChildExists(Conf::IFormatFile::TAG_FILENAME)
+             ? Core::PropertyValueToString(settings[Conf::IFormatFile::TAG_FILENAME])
+             : std::string();
 }
+
+QString WorkspaceController::GetFileName() const { return QString::fromStdString(Target()); }
 
 bool WorkspaceController::SaveOverwrite() {
   // The engine's own bytes: a name that is no valid UTF-8 does not survive the trip through a QString,
   // and the save would then write a new file beside the open one.
-  const Core::Property settings = engine_->GetDefaultSaveSettings();
-  const std::string name = settings.ChildExists(Conf::IFormatFile::TAG_FILENAME)
-                               ? Core::PropertyValueToString(settings[Conf::IFormatFile::TAG_FILENAME])
-                               : std::string();
+  const std::string name = Target();
   const QString shown = QFile::decodeName(QByteArray::fromStdString(name));
   if (ExtensionFormatHelper::GetCodecForExtension(QFileInfo(shown).suffix().toStdString(), true).empty()) return false;
   SaveTo(name, shown);
@@ -300,10 +301,13 @@ void WorkspaceController::SaveTo(const std::string& native, const QString& path)
   const std::string extension = QFileInfo(path).suffix().toStdString();
   const std::string codec = ExtensionFormatHelper::GetCodecForExtension(extension, true);
   ExtensionFormatHelper::SetSaveSettings(extension, settings, saveReplaceSettings_);
+  // The engine keeps a failed save's name as well; the target stays the file last written.
+  if (!target_) target_ = Target();
   saveWatch_->Begin();
   engine_->Save(settings);
   // A refused save is neither counted nor remembered; the engine reports it on its own.
   if (!saveWatch_->End()) return;
+  target_ = native;
   App::ISettingsManager& store = App::AppSettings();
   store.SetString(Settings::Name(Settings::SAVE, Settings::PATH), QFileInfo(path).dir().path().toStdString());
 

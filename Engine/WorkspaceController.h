@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -117,6 +118,8 @@ class WorkspaceController : public RefCounted<IWorkspaceController>,
   class SaveWatch;
   // native: the file's name as the engine takes it; path: the same name as text.
   void SaveTo(const std::string& native, const QString& path);
+  // The file Save writes to, as the engine takes its name.
+  std::string Target() const;
 
   // An open's steps before the engine, on the calling thread.
   static std::unique_ptr<PendingOpen> Prepare(IStatisticsEventHandler* handler, const std::string& path,
@@ -135,6 +138,8 @@ class WorkspaceController : public RefCounted<IWorkspaceController>,
   std::unique_ptr<SaveWatch> saveWatch_;
   QString file_;
   std::string sessionId_;
+  // Set by the first save: the name of the file last written, or the engine's before any was.
+  std::optional<std::string> target_;
 };
 
 }  // namespace Glimra

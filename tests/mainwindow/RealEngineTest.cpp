@@ -1,6 +1,7 @@
 // The window over the real engine: an inpainted selection saved as PNG through the save panel,
-// a save over the original that keeps its EXIF, a save that the folder refuses, opens that
-// cannot reach their file, a close during an erase, and Ctrl+Z during a lasso outline.
+// a save over the original that keeps its EXIF, a save that the folder refuses, a failed Save As
+// that leaves Save on the file written before, opens that cannot reach their file, a close during
+// an erase, and Ctrl+Z during a lasso outline.
 #include "MainWindowTestSupport.h"
 
 #include "Customization/SettingsName.h"
@@ -224,6 +225,32 @@ TEST_F(RealEngineTest, SavingOverTheOriginalKeepsItsExif) {
   const std::string bytes = TestSupport::ReadFile(photo);
   EXPECT_NE(bytes.find(MAKER), std::string::npos);
   EXPECT_EQ(QImage(QString::fromStdString(photo)).size(), QSize(240, 320));
+}
+
+// The engine keeps a failed save's settings; Save and the panel keep the file last written.
+TEST_F(RealEngineTest, AFailedSaveAsLeavesSaveOnTheFileItWroteBefore) {
+  const std::string photo = WritePhoto(folder.Folder());
+  WorkspaceControllerPtr controller = Open(photo);
+  Rotate();
+  const std::string original = TestSupport::ReadFile(photo);
+  auto panel = std::make_unique<TestSupport::ScriptedSavePanel>();
+  TestSupport::ScriptedSavePanel& saveAs = *panel;
+  window.SetSaveFilePanel(std::move(panel));
+  saveAs.answer = QString::fromStdString(folder.File("gone/photo.png"));
+  Action("actionSave_as")->trigger();
+  TestSupport::Drain();
+  ASSERT_EQ(TestSupport::Alerts().size(), 1u) << "the failure";
+  ASSERT_TRUE(Modified());
+
+  EXPECT_EQ(controller->GetFileName(), QString::fromStdString(photo));
+  TestSupport::AnswerWith({"Yes"});
+  Action("actionSave")->trigger();
+  ASSERT_TRUE(TestSupport::WaitFor([this] { return !Modified(); }));
+  EXPECT_NE(TestSupport::ReadFile(photo), original);
+  EXPECT_EQ(TestSupport::Alerts().size(), 2u) << "only the overwrite question";
+  saveAs.answer.clear();
+  Action("actionSave_as")->trigger();
+  EXPECT_EQ(saveAs.shownFile, QString::fromStdString(photo));
 }
 
 // Closed before the progress dialog shows, the window stops the erase and writes the session.
