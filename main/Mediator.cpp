@@ -210,12 +210,24 @@ void Mediator::ShowCommandLineHelp(const QString& help) {
 void Mediator::AddFileToOpen(const QString& path) { AddNativeFileToOpen(QFile::encodeName(path)); }
 
 void Mediator::AddNativeFileToOpen(const QByteArray& path) {
+  waitingOpens_.push_back(path);
+  OpenWaiting();
+}
+
+void Mediator::OpenWaiting() {
+  if (opening_ || waitingOpens_.empty()) return;
+  const QByteArray path = waitingOpens_.front();
+  waitingOpens_.pop_front();
+  opening_ = true;
   try {
     Open(path.toStdString(), std::string());
   } catch (...) {
     LOG(WARNING) << "Cannot open " << path.toStdString() << ": " << boost::current_exception_diagnostic_information();
     mainWindow_.ShowOpenError(QFile::decodeName(path), boost::current_exception());
   }
+  opening_ = false;
+  // After the events this open left behind, the new image's saved state among them.
+  if (!waitingOpens_.empty()) QMetaObject::invokeMethod(this, [this] { OpenWaiting(); }, Qt::QueuedConnection);
 }
 
 void Mediator::RestoreLastSession() {

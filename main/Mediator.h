@@ -6,9 +6,11 @@
 #include "Engine/WorkspaceController.h"
 #include "Platform/AppShell/CustomizationManager.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -76,6 +78,10 @@ class Mediator : public QObject {
   // sessions go once the window dropped the controller it does not show, so a live session is
   // never cleared.
   void Open(const std::string& path, const std::string& sessionId);
+  // An open that asks whether to save the shown image runs the question's event loop, where a
+  // desktop open can arrive: that one waits until the first is done, so the answer goes with the
+  // image it was asked for and the image asked for last is the one shown.
+  void OpenWaiting();
   void OpenLink(int linkId);
   // The command line's file opens once the window is shown and the help asked for was read.
   void OpenCommandLineFileWhenDue();
@@ -93,6 +99,8 @@ class Mediator : public QObject {
   // As the command line gave it: in the file system's encoding.
   std::string fileToOpen_;
   std::string helpText_;
+  std::deque<QByteArray> waitingOpens_;
+  bool opening_ = false;
   bool commandLineFileOpened_ = false;
   bool windowShown_ = false;
   bool helpShown_ = false;

@@ -371,4 +371,42 @@ TEST_F(MediatorTest, DesktopOpenRequestIsQueuedForImagesAndDroppedOtherwise) {
   EXPECT_EQ(opened_, std::vector<std::string>{"/pictures/photo.jpg"});
 }
 
+// A desktop open that comes while another open asks about the unsaved image waits for the answer:
+// one question, and the image asked for last is the one shown.
+TEST_F(MediatorTest, ADesktopOpenDuringTheSaveQuestionOpensOnceThatOpenIsDone) {
+  factory_ = [this](const IGlimraCore::Initializer&) {
+    GlimraCorePtr engine = Engine();
+    // As the engine does: a new handler hears the saved state at once.
+    ON_CALL(static_cast<TestSupport::NiceFakeEngine&>(*engine), RegisterDrawerEventHandler(testing::_))
+        .WillByDefault([](IDrawerEventHandler* handler) { handler->HandleEventChangeToSave(false); });
+    return engine;
+  };
+  auto mediator = Make();
+  ApplicationEventFilter filter(nullptr, *mediator);
+  qApp->installEventFilter(&filter);
+  mediator->AddFileToOpen(QStringLiteral("/pictures/edited.jpg"));
+  TestSupport::Drain();
+  window_.HandleEventChangeToSaveInternal(true);
+
+  int questions = 0;
+  TestSupport::AnswerAlerts([&questions](Zentor::App::AlertBox& box) {
+    if (++questions == 1) {
+      // Delivered by the question's own event loop.
+      QFileOpenEvent desktop(QStringLiteral("/pictures/second.jpg"));
+      QCoreApplication::sendEvent(qApp, &desktop);
+      TestSupport::Drain();
+    }
+    for (QAbstractButton* button : box.buttons()) {
+      if (button->text() == QLatin1String("Don't Save")) button->click();
+    }
+    return 0;
+  });
+  mediator->AddFileToOpen(QStringLiteral("/pictures/first.jpg"));
+  TestSupport::Drain();
+  TestSupport::AnswerAlerts(nullptr);
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(opened_, (std::vector<std::string>{"/pictures/edited.jpg", "/pictures/first.jpg", "/pictures/second.jpg"}));
+  EXPECT_EQ(AppSettings().GetString(Settings::Name(Settings::OPEN, Settings::FILE), ""), "/pictures/second.jpg");
+}
+
 }  // namespace
