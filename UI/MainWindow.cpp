@@ -17,6 +17,7 @@
 #include "UI/DocumentDialogs.h"
 #include "UI/IUIToolsControl.h"
 #include "UI/PicturePrinter.h"
+#include "UI/ProgressBar.h"
 #include "UI/SaveFilePanel.h"
 
 #include <QAbstractButton>
@@ -253,6 +254,7 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
   }
   ui->workspaceWidget->SetFileInfoUIAction(ui->actionFile_information);
   ui->undoWidget->SetUndoUIActions(ui->actionUndo, ui->actionRedo);
+  ui->undoWidget->SetRunDialog(ui->workspaceWidget->GetProgressBar());
   ui->undoWidget->hide();
   ui->simpleEffectsWidget->hide();
 

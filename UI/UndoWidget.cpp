@@ -5,6 +5,7 @@
 #include "Engine/ErrorPath.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QEvent>
 
 namespace Zentor {
@@ -50,7 +51,13 @@ void UndoWidget::SetUndoUIActions(const QAction* undo, const QAction* redo) {
 
 void UndoWidget::SetUndoEngine(IGlimraUndoBase* engine) {
   undoEngine = engine;
+  heldSteps.clear();
   UpdateState();
+}
+
+void UndoWidget::SetRunDialog(QDialog* dialog) {
+  runDialog = dialog;
+  if (dialog) connect(dialog, &QDialog::finished, this, &UndoWidget::CarryHeldSteps);
 }
 
 void UndoWidget::HandleEventInternal() { UpdateState(); }
@@ -68,22 +75,27 @@ void UndoWidget::UpdateState() {
   }
 }
 
-void UndoWidget::OnUndoButtonClicked() {
+void UndoWidget::OnUndoButtonClicked() { Carry(&IGlimraUndoBase::Undo); }
+
+void UndoWidget::OnRedoButtonClicked() { Carry(&IGlimraUndoBase::Redo); }
+
+void UndoWidget::Carry(Step step) {
   if (!undoEngine) return;
+  if (runDialog && runDialog->isVisible()) {
+    heldSteps.push_back(step);
+    return;
+  }
   try {
-    undoEngine->Undo();
+    (undoEngine->*step)();
   } catch (...) {
     ErrorPath::ReportCurrent();
   }
 }
 
-void UndoWidget::OnRedoButtonClicked() {
-  if (!undoEngine) return;
-  try {
-    undoEngine->Redo();
-  } catch (...) {
-    ErrorPath::ReportCurrent();
-  }
+void UndoWidget::CarryHeldSteps() {
+  std::vector<Step> steps;
+  steps.swap(heldSteps);
+  for (Step step : steps) Carry(step);
 }
 
 void UndoWidget::changeEvent(QEvent* event) {

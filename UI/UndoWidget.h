@@ -5,11 +5,14 @@
 
 #include "Engine/DrawerEventHandlerUI.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QAction;
+class QDialog;
 class Ui_UndoWidget;
 
 namespace Zentor {
@@ -27,6 +30,10 @@ class UndoWidget : public QWidget, public virtual DrawerEventHandlerUI {
   void SetUndoUIActions(const QAction* undo, const QAction* redo);
   // Not owned; the engine of the current image, set again for every opened image.
   void SetUndoEngine(IGlimraUndoBase* engine);
+  // The dialog that shows while an effect run holds the picture, and closes once the run has let
+  // go. Undo and Redo pressed meanwhile (right after Cancel, say), which the engine would refuse,
+  // are carried out when it closes.
+  void SetRunDialog(QDialog* dialog);
   void HandleEventInternal() override;
   void UpdateState();
 
@@ -42,8 +49,14 @@ class UndoWidget : public QWidget, public virtual DrawerEventHandlerUI {
   void changeEvent(QEvent* event) override;
 
  private:
+  using Step = void (IGlimraUndoBase::*)();
+  void Carry(Step step);
+  void CarryHeldSteps();
+
   std::unique_ptr<Ui_UndoWidget> ui;
   IGlimraUndoBase* undoEngine = nullptr;
+  QPointer<QDialog> runDialog;
+  std::vector<Step> heldSteps;
 };
 
 }  // namespace Glimra

@@ -37,6 +37,8 @@ class WorkspaceWidget : public QWidget {
   void ReleaseWorkspaceController();
   // Asks an effect run under way to stop, as the progress dialog's Cancel does.
   void StopEffect();
+  // The dialog that the engine's effect runs drive.
+  ProgressBar* GetProgressBar() const { return progressBar; }
   void SetPanelsVisible(bool visible);
   IUIToolsControl* GetUIToolsControl() const;
   void SetFileInfoUIAction(const QAction* action);

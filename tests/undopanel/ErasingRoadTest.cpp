@@ -1,6 +1,7 @@
 // The real engine behind the workspace page, the tools panel, the progress dialog and the undo
 // panel: a selection brushed through the view is erased by Start on the engine's threads; Cancel
-// in the middle of the run keeps the picture and its history, a finished run adds one undo step.
+// in the middle of the run keeps the picture and its history, a finished run adds one undo step,
+// and an Undo pressed right after Cancel is carried out once the run has let go.
 #include "support/ProgramTestSupport.h"
 
 #include "Engine/WorkspaceController.h"
@@ -109,6 +110,7 @@ TEST(ErasingRoadTest, CancelKeepsThePictureAndAFinishedRunAddsOneUndoStep) {
   controller->RegisterCoreEventHandler(&failures);
   page.SetWorkspaceController(controller);
   undoPanel.SetUndoEngine(controller->GetUndoEngine());
+  undoPanel.SetRunDialog(page.findChild<ProgressBar*>());
   controller->RegisterDrawerEventHandler(&undoPanel);
   auto* dialog = page.findChild<ProgressBar*>();
   ASSERT_NE(nullptr, dialog);
@@ -170,6 +172,18 @@ TEST(ErasingRoadTest, CancelKeepsThePictureAndAFinishedRunAddsOneUndoStep) {
   ASSERT_TRUE(TestSupport::WaitFor([&] { return redo->isEnabled(); }));
   TestSupport::Drain();
   EXPECT_EQ(selected, controller->GetFrame());
+
+  // Undo pressed right after Cancel, while the run still lets go, is carried out once it has: the
+  // last stroke of the selection goes.
+  const QImage shown = controller->GetSnapshot();
+  gate->Close();
+  start->click();
+  ASSERT_TRUE(TestSupport::WaitFor([&] { return gate->HeldOn() != std::thread::id(); }, 60000));
+  ASSERT_TRUE(TestSupport::WaitFor([&] { return dialog->isVisible(); }));
+  Find<QPushButton>(*dialog, "cancelButton")->click();
+  undo->click();
+  gate->Open();
+  ASSERT_TRUE(TestSupport::WaitFor([&] { return dialog->isHidden() && controller->GetSnapshot() != shown; }, 60000));
   EXPECT_TRUE(failures.errors.empty());
 
   controller.reset();
