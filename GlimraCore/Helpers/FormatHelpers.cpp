@@ -8,6 +8,7 @@
 
 #include <glog/logging.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -28,6 +29,7 @@ const std::map<std::string, FromFileFn>& FileCreators() {
   static const std::map<std::string, FromFileFn> creators = {
       {Conf::IFormatCodecVideo::CODEC_ID_BMP, &FormatHelperBmp::CreateFromFile},
       {Conf::IFormatCodecVideo::CODEC_ID_PNG, &FormatHelperPng::CreateFromFile},
+      {Conf::IFormatCodecVideo::CODEC_ID_MJPEG, &FormatHelperJpeg::CreateFromFile},
   };
   return creators;
 }
@@ -64,6 +66,11 @@ uint32_t Le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
          (static_cast<uint32_t>(p[3]) << 24);
 }
+uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint32_t Be32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
 void PutLe32(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -80,6 +87,23 @@ uint32_t ReadLe32(Core::IDataInput& in) {
   uint8_t b[4];
   in.Read(b, sizeof b);
   return Le32(b);
+}
+
+void Skip(Core::IDataInput& in, uint64_t size) {
+  uint8_t buffer[4096];
+  while (size > 0) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(size, sizeof buffer));
+    in.Read(buffer, n);
+    size -= n;
+  }
+}
+
+// The ratio text of a resolution in dots per metre, rounded to whole dots per inch; empty when it
+// rounds to 0.
+std::string ResolutionFromPpm(uint64_t ppm) {
+  const uint64_t dpi = (ppm * 127 + 2500) / 5000;
+  if (dpi == 0) return std::string();
+  return Core::StringFromRatio(boost::rational<long long>(static_cast<long long>(dpi), 1));
 }
 
 void CheckSignature(const uint8_t sig[2]) {
@@ -160,11 +184,10 @@ FormatHelperBmp::FormatHelperBmp(const std::string& path) {
     ReadLe32(*in);  // important colours
   }
 
-  const uint64_t ppm = std::max(xPpm, yPpm);
-  const uint64_t dpi = (ppm * 127 + 2500) / 5000;
   // Below 20 pixels per metre the resolution rounds to 0 dpi: no usable resolution.
-  if (dpi == 0) return;
-  resolution_ = Core::StringFromRatio(boost::rational<long long>(static_cast<long long>(dpi), 1));
+  const std::string resolution = ResolutionFromPpm(std::max(xPpm, yPpm));
+  if (resolution.empty()) return;
+  resolution_ = resolution;
   patchable_ = true;
 }
 
@@ -197,8 +220,69 @@ std::unique_ptr<FormatHelper> FormatHelperBmp::CreateFromBlob(const BlobPtr& blo
   return std::make_unique<FormatHelperBmp>(blob);
 }
 
-std::unique_ptr<FormatHelper> FormatHelperPng::CreateFromFile(const std::string&) {
-  return std::make_unique<FormatHelperPng>();
+FormatHelperPng::FormatHelperPng(const std::string& path) {
+  Core::DataInputPtr in = Core::DataInputFile::Create(path);
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  uint8_t head[8];
+  in->Read(head, sizeof head);
+  if (std::memcmp(head, signature, sizeof head) != 0) ZENTOR_THROW_DESC(IOException, "File is not a PNG");
+  // pHYs comes before the first IDAT chunk.
+  for (;;) {
+    in->Read(head, sizeof head);
+    const uint32_t length = Be32(head);
+    if (std::memcmp(head + 4, "IDAT", 4) == 0 || std::memcmp(head + 4, "IEND", 4) == 0) return;
+    if (std::memcmp(head + 4, "pHYs", 4) == 0 && length == 9) {
+      uint8_t phys[9];
+      in->Read(phys, sizeof phys);
+      // Unit 1 is the metre; unit 0 gives only the pixels' aspect.
+      if (phys[8] != 1) return;
+      const std::string resolution = ResolutionFromPpm(std::max(Be32(phys), Be32(phys + 4)));
+      if (!resolution.empty()) resolution_ = resolution;
+      return;
+    }
+    Skip(*in, uint64_t(length) + 4);  // the data and its CRC
+  }
+}
+
+FormatHelperJpeg::FormatHelperJpeg(const std::string& path) {
+  Core::DataInputPtr in = Core::DataInputFile::Create(path);
+  uint8_t head[4];
+  in->Read(head, 2);
+  if (head[0] != 0xff || head[1] != 0xd8) ZENTOR_THROW_DESC(IOException, "File is not a JPEG");
+  // The JFIF segment leads, though some writers put others before it; the scan ends the header.
+  for (;;) {
+    in->Read(head, sizeof head);
+    if (head[0] != 0xff || head[1] == 0xda || head[1] == 0xd9) return;
+    const uint16_t length = Be16(head + 2);
+    if (length < 2) return;
+    if (head[1] == 0xe0 && length >= 16) {
+      uint8_t jfif[12];
+      in->Read(jfif, sizeof jfif);
+      if (std::memcmp(jfif, "JFIF", 5) == 0) {
+        // Units 1 are dots per inch, 2 dots per centimetre; 0 gives only the pixels' aspect.
+        const uint8_t units = jfif[7];
+        const uint64_t density = std::max(Be16(jfif + 8), Be16(jfif + 10));
+        if (units == 1 && density > 0) {
+          resolution_ = Core::StringFromRatio(boost::rational<long long>(static_cast<long long>(density), 1));
+        } else if (units == 2) {
+          const std::string resolution = ResolutionFromPpm(density * 100);
+          if (!resolution.empty()) resolution_ = resolution;
+        }
+        return;
+      }
+      Skip(*in, length - 2 - sizeof jfif);
+      continue;
+    }
+    Skip(*in, length - 2);
+  }
+}
+
+std::unique_ptr<FormatHelper> FormatHelperJpeg::CreateFromFile(const std::string& path) {
+  return std::make_unique<FormatHelperJpeg>(path);
+}
+
+std::unique_ptr<FormatHelper> FormatHelperPng::CreateFromFile(const std::string& path) {
+  return std::make_unique<FormatHelperPng>(path);
 }
 
 std::unique_ptr<FormatHelper> FormatHelperPng::CreateFromBlob(const BlobPtr&) {

@@ -1,4 +1,4 @@
-// Per-codec helpers for what the codecs do not carry: the print resolution of BMP files.
+// Per-codec helpers for what the codecs do not carry: the print resolution of BMP, PNG and JPEG files.
 #pragma once
 
 #include "GlimraCore/Export.h"
@@ -52,11 +52,24 @@ class GLIMRA_CORE_API FormatHelperBmp : public virtual FormatHelper {
   bool patchable_ = false;
 };
 
-// PNG: the default behaviour under its own name.
+// PNG: reads the pHYs chunk of a file; the encoder writes it.
 class GLIMRA_CORE_API FormatHelperPng : public virtual FormatHelper {
  public:
+  FormatHelperPng() = default;
+  // Raises IOException for a file that is not a PNG, Core::FileException for a short file.
+  explicit FormatHelperPng(const std::string& path);
+
   static std::unique_ptr<FormatHelper> CreateFromFile(const std::string& path);
   static std::unique_ptr<FormatHelper> CreateFromBlob(const BlobPtr& blob);
+};
+
+// JPEG: reads the JFIF density of a file; the encoder writes it.
+class GLIMRA_CORE_API FormatHelperJpeg : public virtual FormatHelper {
+ public:
+  // Raises IOException for a file that is not a JPEG, Core::FileException for a short file.
+  explicit FormatHelperJpeg(const std::string& path);
+
+  static std::unique_ptr<FormatHelper> CreateFromFile(const std::string& path);
 };
 
 }  // namespace Helpers

@@ -316,3 +316,53 @@ TEST(ImageLoading, ResolutionFromTheFile) {
     EXPECT_FALSE(info.ChildExists(IImageMetadata::REPLACE_SETTINGS));
   }
 }
+
+uint32_t Crc32(const std::string& bytes) {
+  uint32_t crc = 0xffffffffu;
+  for (const unsigned char c : bytes) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string Be32(uint32_t v) {
+  return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+// Files without EXIF resolution: the PNG pHYs chunk and the JFIF density give it, EXIF still first.
+TEST(ImageLoading, ResolutionFromPngAndJfifDensity) {
+  TempFolder folder;
+  StatisticsHandler statistics;
+  const auto resolution = [&](const std::string& name) {
+    boost::intrusive_ptr<IGlimraCore> engine = IGlimraCore::Create(MakeInit(folder, folder.File(name), &statistics, name));
+    return Zentor::Core::GetValue<double>(
+        engine->GetSettings()[Glimra::IGlimraDrawer::TAG_PASS_THROUGH_SETTINGS]["RESOLUTION"]);
+  };
+  const auto png = [&](const std::string& name, uint32_t ppu, char unit) {
+    WriteImage(folder.File(name), BlockPicture(2, 2));
+    std::string bytes = ReadFile(folder.File(name));
+    const std::string chunk = "pHYs" + Be32(ppu) + Be32(ppu) + unit;
+    bytes.insert(33, Be32(9) + chunk + Be32(Crc32(chunk)));  // after the signature and IHDR
+    WriteFile(folder.File(name), bytes);
+  };
+  png("m.png", 11811, 1);
+  EXPECT_DOUBLE_EQ(300.0, resolution("m.png"));
+  png("u.png", 11811, 0);  // only an aspect
+  EXPECT_DOUBLE_EQ(72.0, resolution("u.png"));
+
+  const auto jpeg = [&](const std::string& name, char units, uint16_t density) {
+    WriteImage(folder.File(name), BlockPicture(2, 2));
+    std::string bytes = ReadFile(folder.File(name));
+    ASSERT_EQ("JFIF", bytes.substr(6, 4));
+    bytes.replace(13, 5, std::string{units, char(density >> 8), char(density), char(density >> 8), char(density)});
+    WriteFile(folder.File(name), bytes);
+  };
+  jpeg("i.jpg", 1, 300);
+  EXPECT_DOUBLE_EQ(300.0, resolution("i.jpg"));
+  jpeg("c.jpg", 2, 118);
+  EXPECT_DOUBLE_EQ(300.0, resolution("c.jpg"));
+  jpeg("e.jpg", 1, 300);
+  WriteExif(folder.File("e.jpg"), {{"Exif.Image.XResolution", "200/1"}});
+  EXPECT_DOUBLE_EQ(200.0, resolution("e.jpg"));
+}
