@@ -495,6 +495,10 @@ class ImageMetadataImpl : public RefCounted<IImageMetadata> {
           exif[key].setValue(value);
         });
       }
+      // A TIFF has no comment of its own: the comment becomes its description where the EXIF has none.
+      const std::string comment = commentOk || !Flag(settings, SAVE_COMMENT) ? std::string() : TextChild(tree_, COMMENT);
+      const Exiv2::ExifKey description("Exif.Image.ImageDescription");
+      if (!comment.empty() && exif.findKey(description) == exif.end()) exif[description.key()] = comment;
       if (type == Exiv2::ImageType::png) {
         if (!exif.empty()) pngChunks += PngExifChunk(exif);
         image->clearExifData();

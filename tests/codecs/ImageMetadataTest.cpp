@@ -352,6 +352,8 @@ TEST(ImageMetadata, TiffKeepsItsLayoutWhenExifIsWritten) {
   const auto tiff = ImageMetadata::Create(path, d.codec);
   EXPECT_EQ(ExifText(*tiff, IImageMetadata::TAG_ORIENTATION), "6");
   EXPECT_EQ(ExifText(*tiff, IImageMetadata::TAG_COMPRESSION), "5");
+  // A TIFF carries the comment as its description.
+  EXPECT_EQ(ExifText(*tiff, "ImageDescription"), "a comment");
 
   // A TIFF's layout tags never travel into another file.
   const std::string jpg = dir.File("from-tiff.jpg");
