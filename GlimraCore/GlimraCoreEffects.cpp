@@ -339,6 +339,8 @@ bool GlimraCore::ProcessTry(const Core::Property& settings) {
     std::lock_guard<std::mutex> lock(workingConverterMutex);
     workingConverter->Process(workFrame);
   }
+  CommonHelper::FollowPixelMap(info, imagePreset, current->GetWidth(), current->GetHeight(), workFrame->GetWidth(),
+                               workFrame->GetHeight());
   const bool replace = BoolChild(helper, IGlimraDrawer::TAG_EFFECT_SETTINGS_HELPER_UNDO_SET);
 
   // The commit is decided under the run's mutex: a stop either comes first and nothing is stored,

@@ -6,6 +6,7 @@
 #include "Platform/Bedrock/Ratio.h"
 #include "Platform/ComponentHub/CoreManager.h"
 #include "Platform/ImageTags/ImageMetadata.h"
+#include "Platform/ImageTags/PixelMap.h"
 #include "Proc/Interfaces/IColorSpaceConverter.h"
 #include "Proc/Interfaces/IEffectCrop.h"
 #include "Proc/Interfaces/IFlip.h"
@@ -61,6 +62,30 @@ void CommonHelper::PrepareFramesCommon(Core::PerformanceTimer&, const GlimraUndo
     if (Core::GetValue<bool>(preset[undoSet])) helper.SetChildT(undoSet, true);
     preset.RemoveChild(undoSet);
   }
+}
+
+void CommonHelper::FollowPixelMap(Core::Property& info, const Core::Property& preset, uint32_t w, uint32_t h,
+                                  uint32_t w2, uint32_t h2) {
+  std::string classId;
+  Core::GetValue(classId, preset, Conf::IPreset::KEY_CLASS_ID);
+  const bool turn = classId == Proc::IRotate::CLASS_ID, flip = classId == Proc::IFlip::CLASS_ID;
+  const bool crop = classId == Proc::IEffectCrop::CLASS_ID, resize = classId == Proc::IResize::CLASS_ID;
+  if (!turn && !flip && !crop && !resize && w == w2 && h == h2) return;
+  Core::Property& replace = info.SetChild(Proc::IImageMetadata::REPLACE_SETTINGS);
+  Proc::PixelMap map = Proc::PixelMap::Read(replace);
+  if (turn) {
+    map.Turn(Core::GetValue<long long>(preset[Proc::IRotate::ANGLE]), w, h);
+  } else if (flip) {
+    map.Flip(FlagChild(preset, Proc::IFlip::MODE_HORIZ), FlagChild(preset, Proc::IFlip::MODE_VERT), w, h);
+  } else if (crop) {
+    map.Shift(-Core::GetValue<double>(preset[Proc::IEffectCrop::OFFSET_X]),
+              -Core::GetValue<double>(preset[Proc::IEffectCrop::OFFSET_Y]));
+  } else if (resize && w > 0 && h > 0) {
+    map.Scale(double(w2) / w, double(h2) / h);
+  } else {
+    map.Lose();
+  }
+  map.Write(replace);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "GlimraCore/Settings.h"
 #include "Platform/Bedrock/Ratio.h"
 #include "Platform/ComponentHub/CoreManager.h"
+#include "Platform/ImageTags/PixelMap.h"
 #include "Proc/Interfaces/IFlip.h"
 #include "Proc/Interfaces/IRotate.h"
 
@@ -120,10 +121,19 @@ void IOHelper::LoadPrepareOrientation(Core::Property& tree, Proc::DataVideoPtr& 
   };
   static const Turn turns[9] = {{0, 0}, {0, 0}, {0, 1}, {180, 0}, {0, 2}, {270, 2}, {90, 0}, {90, 2}, {270, 0}};
   const Turn& turn = turns[orientation];
-  if (turn.angle != 0) Rotate(frame, turn.angle);
-  if (turn.flip != 0) Flip(frame, turn.flip == 1);
+  // The saved file's metadata follows its pixels from the file's own layout.
+  Proc::PixelMap map;
+  if (turn.angle != 0) {
+    map.Turn(turn.angle, frame->GetWidth(), frame->GetHeight());
+    Rotate(frame, turn.angle);
+  }
+  if (turn.flip != 0) {
+    map.Flip(turn.flip == 1, turn.flip == 2, frame->GetWidth(), frame->GetHeight());
+    Flip(frame, turn.flip == 1);
+  }
 
   Core::Property& replace = tree.SetChild(IImageMetadata::REPLACE_SETTINGS);
+  map.Write(replace);
   replace.SetChildT(IImageMetadata::GetKey(IImageMetadata::FAMILY_EXIF, IImageMetadata::GROUP_IMAGE,
                                            IImageMetadata::TAG_ORIENTATION),
                     std::string(IImageMetadata::VAL_ORIENTATION_NORMAL));

@@ -2,6 +2,7 @@
 
 #include "Core/Interfaces/Exception.h"
 #include "Platform/FileIo/DataFile.h"
+#include "Platform/ImageTags/FollowPixels.h"
 
 #include <glog/logging.h>
 
@@ -59,6 +60,7 @@ const char* const IImageMetadata::SAVE_XMP = "saveXmp";
 const char* const IImageMetadata::SAVE_THUMBNAIL = "saveThumbnail";
 const char* const IImageMetadata::UPDATE_THUMBNAIL = "updateThumbnail";
 const char* const IImageMetadata::REPLACE_SETTINGS = "replaceSettings";
+const char* const IImageMetadata::PIXEL_MAP = "pixelMap";
 
 IImageMetadata::~IImageMetadata() = default;
 
@@ -463,6 +465,7 @@ class ImageMetadataImpl : public RefCounted<IImageMetadata> {
     // made wrong.
     const long width = image->pixelWidth();
     const long height = image->pixelHeight();
+    const PixelMap map = PixelMap::Read(replace);
 
     // Chunks of a PNG that are written here rather than by exiv2.
     std::string pngChunks;
@@ -476,6 +479,7 @@ class ImageMetadataImpl : public RefCounted<IImageMetadata> {
           exif["Exif.Photo.PixelXDimension"] = uint32_t(width);
           exif["Exif.Photo.PixelYDimension"] = uint32_t(height);
         }
+        FollowPixels(exif, map, width, height);
         if (type == Exiv2::ImageType::jpeg && HasGroup(exif, "Exif.Image.") &&
             exif.findKey(Exiv2::ExifKey("Exif.Image.YCbCrPositioning")) == exif.end()) {
           exif["Exif.Image.YCbCrPositioning"] = uint16_t(1);  // centred, as JPEG places it
@@ -522,6 +526,7 @@ class ImageMetadataImpl : public RefCounted<IImageMetadata> {
       image->setIptcData(iptc);
     }
     if (xmpOk) {
+      FollowPixels(xmp, map, width, height);
       Replace(replace, "Xmp.", [&xmp](const std::string& key, const std::string& value) {
         if (!xmp.empty()) xmp[key].setValue(value);
       });

@@ -62,6 +62,9 @@ class ZENTOR_API IImageMetadata : public virtual IRefCountable {
   static const char* const UPDATE_THUMBNAIL;
   // Group of values to overwrite when writing: children named by key, string values.
   static const char* const REPLACE_SETTINGS;
+  // Within REPLACE_SETTINGS: where the file's pixels lie in the written picture (PixelMap), which
+  // positions named in the metadata follow.
+  static const char* const PIXEL_MAP;
 
   ~IImageMetadata() override;
 

@@ -1,5 +1,8 @@
 #include "SaveTestSupport.h"
 
+#include "Proc/Interfaces/IEffectCrop.h"
+#include "Proc/Interfaces/IRotate.h"
+
 using namespace SaveTest;
 
 namespace {
@@ -28,6 +31,31 @@ DataVideoPtr ThumbnailOf(const TempFolder& folder, const std::string& path) {
 }
 
 Property FrameInfo() { return Property(Glimra::IGlimraUndo::TAG_FRAME_INFO); }
+
+// A 40 x 20 JPEG whose metadata holds the given EXIF values.
+std::string JpegWithExif(const TempFolder& folder, const std::string& name,
+                         std::initializer_list<std::pair<const char*, const char*>> values) {
+  const std::string path = folder.File(name);
+  WriteImage(path, Filled(AV_PIX_FMT_RGB24, 40, 20, {255, 0, 0}), IFormatCodecVideo::CODEC_ID_MJPEG);
+  Property settings(IImageMetadata::SAVE_SETTINGS);
+  settings.SetChildT(IFormatFile::TAG_FILENAME, path);
+  Property& replace = settings.SetChild(IImageMetadata::REPLACE_SETTINGS);
+  for (const auto& [key, value] : values) replace.SetChildT(key, std::string(value));
+  Zentor::Proc::ImageMetadata::Create(path, nullptr)->Write(settings, nullptr);
+  return path;
+}
+
+std::string ExifOf(const std::string& path, const char* group, const char* tag) {
+  const Property entry = Zentor::Proc::ImageMetadata::Create(path, nullptr)->GetTag(IImageMetadata::FAMILY_EXIF, group, tag);
+  if (Zentor::Core::IsEmptyProperty(entry)) return "<none>";
+  return Zentor::Core::PropertyValueToString(entry[IImageMetadata::TEXT_VALUE]);
+}
+
+Property EffectPreset(const char* classId) {
+  Property preset(classId);
+  preset.SetChildT(Zentor::Conf::IPreset::KEY_CLASS_ID, std::string(classId));
+  return preset;
+}
 
 class Saving : public ::testing::Test {
  protected:
@@ -147,6 +175,31 @@ TEST_F(Saving, TurnedPictureIsWrittenWithNormalOrientation) {
   // Turned clockwise: the left (red) half is now on top.
   EXPECT_GT(Pixel(*decoded, 10, 5, 3)[0], 200);
   EXPECT_GT(Pixel(*decoded, 10, 35, 3)[2], 200);
+}
+
+// A crop moves the subject's area with the pixels and clips it; a subject position the crop cut
+// away is left out; the related image's size becomes the saved picture's.
+TEST_F(Saving, SubjectFollowsACrop) {
+  const std::string source = JpegWithExif(folder, "subject.jpg",
+                                          {{"Exif.Photo.SubjectArea", "20 10 30 10"},
+                                           {"Exif.Photo.SubjectLocation", "2 2"},
+                                           {"Exif.Iop.RelatedImageWidth", "40"},
+                                           {"Exif.Iop.RelatedImageLength", "20"}});
+  Engine engine(folder, source);
+  Property crop = EffectPreset(Zentor::Proc::IEffectCrop::CLASS_ID);
+  crop.SetChildT(Zentor::Proc::IEffectCrop::OFFSET_X, 10LL);
+  crop.SetChildT(Zentor::Proc::IEffectCrop::OFFSET_Y, 5LL);
+  crop.SetChildT(Zentor::Proc::IEffectCrop::WIDTH, 20LL);
+  crop.SetChildT(Zentor::Proc::IEffectCrop::HEIGHT, 10LL);
+  engine->ApplyEffect(crop, true);
+  const std::string target = folder.File("cropped.jpg");
+  engine->Save(SaveSettings(target, IFormatCodecVideo::CODEC_ID_MJPEG, "jpg"));
+  ASSERT_TRUE(engine.core.errors.empty());
+  ASSERT_EQ(Decode(target)->GetWidth(), 20u);
+  EXPECT_EQ(ExifOf(target, IImageMetadata::GROUP_PHOTO, "SubjectArea"), "10 5 20 10");
+  EXPECT_EQ(ExifOf(target, IImageMetadata::GROUP_PHOTO, "SubjectLocation"), "<none>");
+  EXPECT_EQ(ExifOf(target, "Iop", "RelatedImageWidth"), "20");
+  EXPECT_EQ(ExifOf(target, "Iop", "RelatedImageLength"), "10");
 }
 
 TEST_F(Saving, BmpCarriesThePrintResolution) {
