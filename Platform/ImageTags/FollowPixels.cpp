@@ -67,6 +67,16 @@ auto Find(Data& data, const char* key) {
   return std::find_if(data.begin(), data.end(), [key](const auto& datum) { return datum.key() == key; });
 }
 
+template <class Data>
+void Exchange(Data& data, const char* first, const char* second) {
+  const auto a = Find(data, first);
+  const auto b = Find(data, second);
+  if (a == data.end() || b == data.end()) return;
+  const auto value = a->getValue();
+  a->setValue(&b->value());
+  b->setValue(value.get());
+}
+
 }  // namespace
 
 void FollowPixels(Exiv2::ExifData& exif, const PixelMap& map, long width, long height) {
@@ -86,6 +96,7 @@ void FollowPixels(Exiv2::ExifData& exif, const PixelMap& map, long width, long h
     const auto it = Find(exif, size.first);
     if (it != exif.end()) it->setValue(std::to_string(size.second));
   }
+  if (map.SwapsAxes()) Exchange(exif, "Exif.Image.XResolution", "Exif.Image.YResolution");
 }
 
 void FollowPixels(Exiv2::XmpData& xmp, const PixelMap& map, long width, long height) {
@@ -102,6 +113,7 @@ void FollowPixels(Exiv2::XmpData& xmp, const PixelMap& map, long width, long hei
       xmp.erase(it);
     }
   }
+  if (map.SwapsAxes()) Exchange(xmp, "Xmp.tiff.XResolution", "Xmp.tiff.YResolution");
 }
 
 }  // namespace Proc

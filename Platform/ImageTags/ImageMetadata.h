@@ -63,7 +63,7 @@ class ZENTOR_API IImageMetadata : public virtual IRefCountable {
   // Group of values to overwrite when writing: children named by key, string values.
   static const char* const REPLACE_SETTINGS;
   // Within REPLACE_SETTINGS: where the file's pixels lie in the written picture (PixelMap), which
-  // positions named in the metadata follow.
+  // positions and axes named in the metadata follow.
   static const char* const PIXEL_MAP;
 
   ~IImageMetadata() override;

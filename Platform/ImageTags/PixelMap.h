@@ -21,6 +21,8 @@ class ZENTOR_API PixelMap {
   void Lose() { known_ = false; }
 
   bool Known() const { return known_; }
+  // Whether the saved picture's width runs along the file's height.
+  bool SwapsAxes() const { return known_ && xy_ != 0.0; }
   void Map(double& x, double& y) const;
   // The sides of a box that had sides w and h.
   void MapSize(double& w, double& h) const;

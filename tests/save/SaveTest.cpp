@@ -202,6 +202,31 @@ TEST_F(Saving, SubjectFollowsACrop) {
   EXPECT_EQ(ExifOf(target, "Iop", "RelatedImageLength"), "10");
 }
 
+// X and Y resolutions change places with the picture's axes: at the open of a file stored turned,
+// and again at a quarter turn.
+TEST_F(Saving, QuarterTurnsExchangeXAndYResolution) {
+  const std::string source = JpegWithExif(folder, "dpi.jpg",
+                                          {{"Exif.Image.Orientation", "6"},
+                                           {"Exif.Image.XResolution", "300/1"},
+                                           {"Exif.Image.YResolution", "150/1"},
+                                           {"Exif.Image.ResolutionUnit", "2"}});
+  Engine engine(folder, source);
+  const std::string upright = folder.File("upright.jpg");
+  engine->Save(SaveSettings(upright, IFormatCodecVideo::CODEC_ID_MJPEG, "jpg"));
+  EXPECT_EQ(ExifOf(upright, IImageMetadata::GROUP_IMAGE, IImageMetadata::TAG_XRESOLUTION), "150/1");
+  EXPECT_EQ(ExifOf(upright, IImageMetadata::GROUP_IMAGE, IImageMetadata::TAG_YRESOLUTION), "300/1");
+
+  Property turn = EffectPreset(Zentor::Proc::IRotate::CLASS_ID);
+  turn.SetChildT(Zentor::Proc::IRotate::ANGLE, 270LL);
+  engine->ApplyEffect(turn, true);
+  const std::string turned = folder.File("turned.jpg");
+  engine->Save(SaveSettings(turned, IFormatCodecVideo::CODEC_ID_MJPEG, "jpg"));
+  ASSERT_TRUE(engine.core.errors.empty());
+  ASSERT_EQ(Decode(turned)->GetWidth(), 40u);
+  EXPECT_EQ(ExifOf(turned, IImageMetadata::GROUP_IMAGE, IImageMetadata::TAG_XRESOLUTION), "300/1");
+  EXPECT_EQ(ExifOf(turned, IImageMetadata::GROUP_IMAGE, IImageMetadata::TAG_YRESOLUTION), "150/1");
+}
+
 TEST_F(Saving, BmpCarriesThePrintResolution) {
   Engine engine(folder, RedPng());
   Property info = FrameInfo();
