@@ -331,7 +331,7 @@ TEST(KelvraVideoIO, HeadersAreReadBeforeDecoding) {
     const std::vector<uchar> bytes(text.begin(), text.end());
     ASSERT_EQ(header(bytes).width, 32768u) << text.substr(0, 2);
     ASSERT_EQ(header(bytes).height, 32768u) << text.substr(0, 2);
-    EXPECT_FALSE(Utils::Decode(bytes.data(), bytes.size())) << text.substr(0, 2);
+    EXPECT_THROW(Utils::Decode(bytes.data(), bytes.size()), Zentor::Core::MemoryException) << text.substr(0, 2);
   }
 
   // A PNG with a text chunk declaring almost 2 GB after its header.
