@@ -18,9 +18,40 @@ using Proc::DataVideoPtr;
 
 namespace {
 
+using Point = GlimraPainterSelLasso::Point;
+
 int32_t Bounded(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, -GlimraPainterSelLasso::MAX_COORDINATE,
                                                   GlimraPainterSelLasso::MAX_COORDINATE));
+}
+
+void Clamp(Point& point, int32_t width, int32_t height) {
+  if (point.first < 0) point.first = 0;
+  if (point.second < 0) point.second = 0;
+  if (point.first >= width) point.first = width - 1;
+  if (point.second >= height) point.second = height - 1;
+}
+
+// Visits the points that drawing the chain into a width x height outline writes, each clamped
+// into it; a point may come more than once.
+template <class Visit>
+void WalkChain(const GlimraPainterSelLasso::Points& chain, int32_t width, int32_t height, Visit visit) {
+  for (size_t n = 1; n < chain.size(); ++n) {
+    Point start = chain[n - 1];
+    const Point& q = chain[n];
+    const int64_t steps = std::llabs(int64_t(start.first) - q.first) + std::llabs(int64_t(start.second) - q.second);
+    Clamp(start, width, height);
+    visit(start);
+    Point last = start;
+    for (int64_t k = 1; k <= steps; ++k) {
+      Point p(static_cast<int32_t>(start.first + (int64_t(q.first) - start.first) * k / steps),
+              static_cast<int32_t>(start.second + (int64_t(q.second) - start.second) * k / steps));
+      if (p == last) continue;
+      Clamp(p, width, height);
+      visit(p);
+      last = p;
+    }
+  }
 }
 
 }  // namespace
@@ -56,10 +87,7 @@ void GlimraPainterSelLasso::GetPointsCompact(Points& out) const {
 
 void GlimraPainterSelLasso::PaintImpl(Point& point, Proc::IDataVideo& outline, int32_t width, int32_t height,
                                       CropInfo& bounds) {
-  if (point.first < 0) point.first = 0;
-  if (point.second < 0) point.second = 0;
-  if (point.first >= width) point.first = width - 1;
-  if (point.second >= height) point.second = height - 1;
+  Clamp(point, width, height);
   Proc::Picture& p = outline.GetPicture();
   p.data[0][int64_t(point.second) * p.linesize[0] + point.first] = 128;
   Grow(bounds, static_cast<uint32_t>(point.first), static_cast<uint32_t>(point.second));
@@ -70,20 +98,7 @@ CropInfo GlimraPainterSelLasso::PaintImpl(const Points& chain, Proc::IDataVideo&
   const int32_t height = static_cast<int32_t>(outline.GetHeight());
   CropInfo bounds = EmptyRect(outline.GetWidth(), outline.GetHeight());
   if (chain.empty() || width <= 0 || height <= 0) return bounds;
-  for (size_t n = 1; n < chain.size(); ++n) {
-    Point start = chain[n - 1];
-    const Point& q = chain[n];
-    const int64_t steps = std::llabs(int64_t(start.first) - q.first) + std::llabs(int64_t(start.second) - q.second);
-    PaintImpl(start, outline, width, height, bounds);
-    Point last = start;
-    for (int64_t k = 1; k <= steps; ++k) {
-      Point p(static_cast<int32_t>(start.first + (int64_t(q.first) - start.first) * k / steps),
-              static_cast<int32_t>(start.second + (int64_t(q.second) - start.second) * k / steps));
-      if (p == last) continue;
-      PaintImpl(p, outline, width, height, bounds);
-      last = p;
-    }
-  }
+  WalkChain(chain, width, height, [&](Point p) { PaintImpl(p, outline, width, height, bounds); });
   return bounds;
 }
 
@@ -129,10 +144,27 @@ void GlimraPainterSelLasso::Save() {
   });
   if (!inside) return;
 
-  DataVideoPtr outline = Proc::DataVideoFF::Create(AV_PIX_FMT_GRAY8, width + 2, height + 2, alpha->GetAspectX(),
-                                                   alpha->GetAspectY());
-  std::memset(outline->GetPicture().data[0], 255, size_t(outline->GetPicture().linesize[0]) * (height + 2));
-  CropInfo r = PaintImpl(chain, *outline);
+  // The outline image has a one-pixel frame round the picture. Outside the chain's bounds it holds
+  // no outline, so all of it is reached from that frame: only the bounds and a one-pixel ring round
+  // them (within the outline image) are drawn and flooded, from the ring.
+  const int32_t outlineWidth = static_cast<int32_t>(width) + 2;
+  const int32_t outlineHeight = static_cast<int32_t>(height) + 2;
+  CropInfo r = EmptyRect(width + 2, height + 2);
+  WalkChain(chain, outlineWidth, outlineHeight,
+            [&r](const Point& p) { Grow(r, static_cast<uint32_t>(p.first), static_cast<uint32_t>(p.second)); });
+  const uint32_t ox = r.left == 0 ? 0 : r.left - 1;
+  const uint32_t oy = r.top == 0 ? 0 : r.top - 1;
+  const uint32_t ow = std::min(r.right + 1, width + 2) - ox;
+  const uint32_t oh = std::min(r.bottom + 1, height + 2) - oy;
+  DataVideoPtr outline =
+      Proc::DataVideoFF::Create(AV_PIX_FMT_GRAY8, ow, oh, alpha->GetAspectX(), alpha->GetAspectY());
+  {
+    Proc::Picture& p = outline->GetPicture();
+    std::memset(p.data[0], 255, size_t(p.linesize[0]) * oh);
+    WalkChain(chain, outlineWidth, outlineHeight, [&p, ox, oy](const Point& q) {
+      p.data[0][size_t(q.second - oy) * p.linesize[0] + (q.first - ox)] = 128;
+    });
+  }
   chain = Points();
 
   // Flood the outside from every part of the frame that the outline cut off from the rest.
@@ -146,7 +178,7 @@ void GlimraPainterSelLasso::Save() {
     settings.SetChildT(Proc::IEffectFloodFill::SEED_Y, static_cast<long long>(sy));
     fill->SetSettings(settings);
     fill->Process(outline);
-    if (!outline || outline->GetWidth() != width + 2 || outline->GetHeight() != height + 2 ||
+    if (!outline || outline->GetWidth() != ow || outline->GetHeight() != oh ||
         outline->GetPixelFormat() != AV_PIX_FMT_GRAY8) {
       ZENTOR_THROW_DESC(Proc::EffectException, "The flood fill returned a frame of another shape");
     }
@@ -156,22 +188,24 @@ void GlimraPainterSelLasso::Save() {
       ZENTOR_THROW_DESC(Proc::EffectException, "The flood fill did not reach its seed");
     }
   }
-  outline->Limit(1, 1, width, height);
+
+  // Picture pixel (x, y) is outline pixel (x + 1, y + 1); beyond the flooded part the outline is 0.
+  const uint32_t left = std::max(ox, 1u) - 1;
+  const uint32_t top = std::max(oy, 1u) - 1;
+  const uint32_t right = std::min(ox + ow - 1, width);
+  const uint32_t bottom = std::min(oy + oh - 1, height);
+  const Proc::Picture& o = outline->GetPicture();
+  Proc::Picture& a = alpha->GetPicture();
+  for (uint32_t y = top; y < bottom; ++y) {
+    const uint8_t* from = o.data[0] + size_t(y + 1 - oy) * o.linesize[0];
+    uint8_t* to = a.data[0] + size_t(y) * a.linesize[0];
+    for (uint32_t x = left; x < right; ++x) to[x] = from[x + 1 - ox] != 0 ? IGlimraBrush::DEFAULT_COEFFICIENT : to[x];
+  }
 
   if (r.left != 0) r.left -= 1;
   if (r.top != 0) r.top -= 1;
   if (r.right > width) r.right = width;
   if (r.bottom > height) r.bottom = height;
-
-  const Proc::Picture& o = outline->GetPicture();
-  Proc::Picture& a = alpha->GetPicture();
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* from = o.data[0] + size_t(y) * o.linesize[0];
-    uint8_t* to = a.data[0] + size_t(y) * a.linesize[0];
-    for (uint32_t x = 0; x < width; ++x) {
-      if (from[x] != 0) to[x] = IGlimraBrush::DEFAULT_COEFFICIENT;
-    }
-  }
   const int64_t elapsed = timer.Elapsed();
   paintingTime_ += elapsed;
   totalTime_ += elapsed;

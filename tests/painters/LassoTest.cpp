@@ -110,3 +110,28 @@ TEST(Lasso, FourIdenticalPointsSelectOnePixel) {
   EXPECT_EQ(At(f.undo->GetMask(), 7, 9), 90);
 }
 
+
+TEST(Lasso, OutlinesOnTheEdgesAndPastTheCorners) {
+  PainterFixture f(40, 30);
+  const uint32_t minus4 = static_cast<uint32_t>(-4);
+  struct Case {
+    Points outline;
+    uint64_t count;
+    CropInfo bounds;
+  };
+  const std::vector<Case> cases{
+      // Sides on the first row and column, then on the last ones.
+      {{{0, 0}, {5, 0}, {5, 5}, {0, 5}, {0, 0}}, 36, {0, 6, 0, 6}},
+      {{{34, 24}, {39, 24}, {39, 29}, {34, 29}, {34, 24}}, 36, {34, 40, 24, 30}},
+      // Past the top-left and the bottom-right corner: the part on the picture is selected.
+      {{{minus4, minus4}, {5, minus4}, {5, 5}, {minus4, 5}, {minus4, minus4}}, 36, {0, 6, 0, 6}},
+      {{{36, 26}, {45, 26}, {45, 35}, {36, 35}, {36, 26}}, 16, {36, 40, 26, 30}},
+  };
+  for (const Case& c : cases) {
+    Lasso(f, c.outline);
+    EXPECT_EQ(CountNonZero(f.undo->GetMask()), c.count) << c.outline[0].first << "," << c.outline[0].second;
+    EXPECT_EQ(f.undo->GetMaskInfo(), c.bounds) << c.outline[0].first << "," << c.outline[0].second;
+    f.undo->Undo();
+    EXPECT_EQ(CountNonZero(f.undo->GetMask()), 0u);
+  }
+}
