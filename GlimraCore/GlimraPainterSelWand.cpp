@@ -2,6 +2,7 @@
 
 #include "Core/Interfaces/Property.h"
 #include "GlimraCore/GlimraExceptions.h"
+#include "GlimraCore/GlimraUndo.h"
 #include "Platform/Bedrock/Statistics.h"
 #include "Platform/ComponentHub/CoreManager.h"
 #include "Proc/Interfaces/IEffectFloodFill.h"
@@ -63,33 +64,54 @@ void GlimraPainterSelWand::Morph(DataVideoPtr& frame) {
 
 void GlimraPainterSelWand::Save() {
   const DataVideoPtr picture = CurrentVideo();
-  if (seedX_ < 0 || uint32_t(seedX_) >= picture->GetWidth() || seedY_ < 0 || uint32_t(seedY_) >= picture->GetHeight()) {
-    return;
-  }
+  const uint32_t width = picture->GetWidth();
+  const uint32_t height = picture->GetHeight();
+  if (seedX_ < 0 || uint32_t(seedX_) >= width || seedY_ < 0 || uint32_t(seedY_) >= height) return;
   Core::PerformanceTimer timer;
   // In mask mode the fill answers a new GRAY8 frame and leaves the picture alone: no copy needed.
   DataVideoPtr frame = picture;
   FloodFill(frame);
   if (frame == picture) ZENTOR_THROW_DESC(Proc::EffectException, "The flood fill did not return a mask");
-  Morph(frame);
-  ++paintedCount_;
-  DataVideoPtr alpha = CreateAlpha(false);
-  if (!frame || frame->GetPixelFormat() != AV_PIX_FMT_GRAY8 || frame->GetWidth() != alpha->GetWidth() ||
-      frame->GetHeight() != alpha->GetHeight()) {
+  if (!frame || frame->GetPixelFormat() != AV_PIX_FMT_GRAY8 || frame->GetWidth() != width ||
+      frame->GetHeight() != height) {
     ZENTOR_THROW_DESC(Proc::EffectException, "The flood fill did not return a mask of the picture's size");
   }
-  const uint32_t width = frame->GetWidth();
-  const uint32_t height = frame->GetHeight();
+  // Two dilations and a closing change nothing further than four pixels from the filled area
+  // (the closing's erosion needs a zero ring beyond the three its dilations reach), so they run
+  // on that part of the mask alone.
+  CropInfo area;
+  if (FindBounds(*frame, area)) {
+    constexpr uint32_t REACH = 4;
+    area.left = area.left > REACH ? area.left - REACH : 0;
+    area.top = area.top > REACH ? area.top - REACH : 0;
+    area.right = std::min(area.right + REACH, width);
+    area.bottom = std::min(area.bottom + REACH, height);
+    frame = frame->CreateView();
+    frame->Limit(area.left, area.top, area.Width(), area.Height());
+    Morph(frame);
+    if (!frame || frame->GetPixelFormat() != AV_PIX_FMT_GRAY8 || frame->GetWidth() != area.Width() ||
+        frame->GetHeight() != area.Height()) {
+      ZENTOR_THROW_DESC(Proc::EffectException, "The smoothing of the filled area returned a frame of another shape");
+    }
+  }
+  ++paintedCount_;
+  DataVideoPtr alpha = CreateAlpha(false);
+  if (alpha->GetWidth() != width || alpha->GetHeight() != height) {
+    ZENTOR_THROW_DESC(PainterException, "The selection mask does not match the picture");
+  }
   CropInfo r = EmptyRect(width, height);
-  const Proc::Picture& m = frame->GetPicture();
-  Proc::Picture& a = alpha->GetPicture();
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* from = m.data[0] + size_t(y) * m.linesize[0];
-    uint8_t* to = a.data[0] + size_t(y) * a.linesize[0];
-    for (uint32_t x = 0; x < width; ++x) {
-      if (from[x] == 0) continue;
-      Grow(r, x, y);
-      to[x] = IGlimraBrush::DEFAULT_COEFFICIENT;
+  CropInfo selected;
+  if (!area.IsEmpty() && FindBounds(*frame, selected)) {
+    r = CropInfo{area.left + selected.left, area.left + selected.right, area.top + selected.top,
+                 area.top + selected.bottom};
+    const Proc::Picture& m = frame->GetPicture();
+    Proc::Picture& a = alpha->GetPicture();
+    for (uint32_t y = r.top; y < r.bottom; ++y) {
+      const uint8_t* from = m.data[0] + size_t(y - area.top) * m.linesize[0];
+      uint8_t* to = a.data[0] + size_t(y) * a.linesize[0];
+      for (uint32_t x = r.left; x < r.right; ++x) {
+        to[x] = from[x - area.left] != 0 ? IGlimraBrush::DEFAULT_COEFFICIENT : to[x];
+      }
     }
   }
   const int64_t elapsed = timer.Elapsed();

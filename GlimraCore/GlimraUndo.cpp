@@ -38,27 +38,6 @@ size_t FirstNonZero(const uint8_t* row, size_t size) {
   return x;
 }
 
-// The smallest rectangle around the non-zero bytes of plane 0; false when there are none.
-bool FindBounds(const Proc::IDataVideo& mask, CropInfo& bounds) {
-  const uint32_t width = mask.GetWidth();
-  const uint32_t height = mask.GetHeight();
-  if (width < 1 || height < 1) return false;
-  bounds = CropInfo{width, 0, height, 0};
-  const Proc::Picture& picture = mask.GetPicture();
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* row = picture.data[0] + static_cast<ptrdiff_t>(y) * picture.linesize[0];
-    const size_t first = FirstNonZero(row, width);
-    if (first == width) continue;
-    size_t last = width - 1;
-    while (row[last] == 0) --last;
-    bounds.left = std::min(bounds.left, static_cast<uint32_t>(first));
-    bounds.right = std::max(bounds.right, static_cast<uint32_t>(last) + 1);
-    bounds.top = std::min(bounds.top, y);
-    bounds.bottom = std::max(bounds.bottom, y + 1);
-  }
-  return !bounds.IsEmpty();
-}
-
 bool SameShape(const Proc::IDataVideo& a, const Proc::IDataVideo& b) {
   return a.GetPixelFormat() == b.GetPixelFormat() && a.GetWidth() == b.GetWidth() &&
          a.GetHeight() == b.GetHeight() && a.GetAspectX() == b.GetAspectX() && a.GetAspectY() == b.GetAspectY();
@@ -82,6 +61,26 @@ const Core::Property& EmptySettings() {
 }
 
 }  // namespace
+
+bool FindBounds(const Proc::IDataVideo& mask, CropInfo& bounds) {
+  const uint32_t width = mask.GetWidth();
+  const uint32_t height = mask.GetHeight();
+  if (width < 1 || height < 1) return false;
+  bounds = CropInfo{width, 0, height, 0};
+  const Proc::Picture& picture = mask.GetPicture();
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* row = picture.data[0] + static_cast<ptrdiff_t>(y) * picture.linesize[0];
+    const size_t first = FirstNonZero(row, width);
+    if (first == width) continue;
+    size_t last = width - 1;
+    while (row[last] == 0) --last;
+    bounds.left = std::min(bounds.left, static_cast<uint32_t>(first));
+    bounds.right = std::max(bounds.right, static_cast<uint32_t>(last) + 1);
+    bounds.top = std::min(bounds.top, y);
+    bounds.bottom = std::max(bounds.bottom, y + 1);
+  }
+  return !bounds.IsEmpty();
+}
 
 DataVideoPtr CreateColorFrame(const Proc::IDataVideo& like, uint32_t color, uint32_t width, uint32_t height) {
   DataVideoPtr frame =

@@ -26,6 +26,9 @@ using TUndoImplTop = TUndoImpl<Core::Property, MaskUndo>;
 GLIMRA_CORE_API Proc::DataVideoPtr CreateColorFrame(const Proc::IDataVideo& like, uint32_t color, uint32_t width,
                                                     uint32_t height);
 
+// The smallest rectangle around the non-zero bytes of plane 0; false when there are none.
+GLIMRA_CORE_API bool FindBounds(const Proc::IDataVideo& mask, Proc::CropInfo& bounds);
+
 class GLIMRA_CORE_API GlimraUndo : public virtual IGlimraUndo, protected TUndoImplTop {
  public:
   // Frames of non-current steps go to swap files from this many bytes in memory on.

@@ -77,3 +77,17 @@ TEST(Wand, AddsToTheSelectionAndIgnoresClicksOutside) {
   f.undo->Redo();
   EXPECT_TRUE(SameMask(f.undo->GetMask(), after));
 }
+
+TEST(Wand, AreaInTheCornerGrowsOnlyIntoThePicture) {
+  // A 10 x 10 square of another grey in the bottom-right corner of a 64 x 48 picture.
+  DataVideoPtr picture = Zentor::Proc::DataVideoFF::Create(AV_PIX_FMT_RGB24, 64, 48);
+  auto& p = picture->GetPicture();
+  for (uint32_t y = 0; y < 48; ++y)
+    for (uint32_t x = 0; x < 64; ++x) {
+      std::memset(p.data[0] + size_t(y) * p.linesize[0] + x * 3, x >= 54 && y >= 38 ? 40 : 200, 3);
+    }
+  PainterFixture f(0, 0, picture);
+  f.Stroke(IGlimraDrawer::SEL_WAND, Square(10), {{60, 44}});
+  EXPECT_EQ(CountNonZero(f.undo->GetMask()), 12u * 12u);
+  EXPECT_EQ(f.undo->GetMaskInfo(), (CropInfo{52, 64, 36, 48}));
+}
