@@ -50,7 +50,14 @@ GlimraCore::PaintPatch GlimraCore::PaintStart(VSize x, VSize y) {
       NeedsBrush(Core::PropertyValueToString(paintSettings[IGlimraDrawer::TAG_PAINT_TYPE]))) {
     ZENTOR_THROW_DESC(PainterException, "Brush was not initialized yet");
   }
-  // The old painter of a stroke that was not stopped goes only once the new one exists.
+  if (painter) {
+    // A stroke that was never stopped is stored as its release would store it, an outline closed
+    // at its start, before the new stroke reads the store.
+    auto* outline = dynamic_cast<GlimraPainterSelLasso*>(painter.get());
+    CommitStroke([outline] {
+      if (outline) outline->Close();
+    });
+  }
   painter = GlimraPainterImpl::Create(paintSettings, brush, undoStore, blender, alphaExtractor, alphaInserter);
   PaintPatch patch = painter->Paint(x, y);
   patch.frame = ToOut(patch.frame);

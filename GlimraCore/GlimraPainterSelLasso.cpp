@@ -64,6 +64,10 @@ PaintPatch GlimraPainterSelLasso::Paint(uint32_t x, uint32_t y) {
   return EmptyPatch();
 }
 
+void GlimraPainterSelLasso::Close() {
+  if (!points_.empty()) points_.push_back(points_.front());
+}
+
 void GlimraPainterSelLasso::GetPointsCompact(Points& out) const {
   out.clear();
   if (points_.size() < 2) return;

@@ -25,6 +25,8 @@ class GLIMRA_CORE_API GlimraPainterSelLasso : public GlimraPainterImpl {
   PaintPatch Paint(uint32_t x, uint32_t y) override;
   // Fills the closed outline into the mask; an open or too short outline commits nothing.
   void Save() override;
+  // Joins the outline back to its first point, as the tools' release does.
+  void Close();
   Proc::DataVideoPtr GetVideo() override { return Proc::DataVideoPtr(); }
 
   const Points& GetPoints() const { return points_; }

@@ -117,6 +117,33 @@ TEST(EnginePaint, UndoDuringAnOpenOutlineKeepsTheSelectionItWasDrawnOn) {
   EXPECT_TRUE(f.engine->HasPaintedArea());
 }
 
+// A stroke whose stop never came is kept when the next one starts, an outline closed at its start,
+// each as a step of its own.
+TEST(EnginePaint, StartingAStrokeKeepsTheOneNeverStopped) {
+  Fixture f(std::string(), 48, 40);
+  f.engine->SetBrush(BrushSettings(5));
+  f.engine->PaintInit(PaintSettings(G::IGlimraDrawer::SEL_BRUSH));
+  f.engine->PaintStart(5, 5);
+  f.engine->Paint(15, 5);
+  f.engine->PaintInit(PaintSettings(G::IGlimraDrawer::SEL_LASSO));
+  f.engine->PaintStart(20, 20);
+  f.engine->Paint(35, 20);
+  f.engine->Paint(35, 35);
+  f.engine->PaintInit(PaintSettings(G::IGlimraDrawer::SEL_BRUSH));
+  Stroke(*f.engine, 5, 30, 15);
+  EXPECT_TRUE(f.errors.Get().empty());
+  uint64_t count = f.Store().GetMaskPixelCount();
+  for (int step = 0; step < 2; ++step) {
+    f.engine->Undo();
+    const uint64_t left = f.Store().GetMaskPixelCount();
+    EXPECT_GT(left, 0u) << "undo " << step;
+    EXPECT_LT(left, count) << "undo " << step;
+    count = left;
+  }
+  f.engine->Undo();
+  EXPECT_FALSE(f.engine->HasPaintedArea());
+}
+
 TEST(EnginePaint, RefusedBrushKeepsThePreviousOne) {
   Fixture f;
   f.engine->SetBrush(BrushSettings(5));
