@@ -90,7 +90,8 @@ void PaintTools::ConfigurePainter(Mode mode) {
     LOG(ERROR) << "Undefined paint tool.";
     BOOST_THROW_EXCEPTION(std::invalid_argument("Unsupported paint mode.\n" + GetCallStack()));
   }
-  previousMode_ = mode_;
+  // Crop switched on again must still lead back to the tool before it, never to crop itself.
+  if (mode != mode_) previousMode_ = mode_;
   mode_ = mode;
   emit CurrentModeChanged();
 

@@ -103,6 +103,19 @@ TEST_F(PaintToolsTest, CropHasNoPainterAndLeavesForTheToolBeforeIt) {
   tools.CropModeOn();
   tools.ActivateLastPaintTool();
   EXPECT_EQ(1, lassoClicks.count());
+
+  // Crop mode switched on twice still leaves for the tool before it, not for crop: the crop
+  // button's handler would come back here without end.
+  QToolButton crop;
+  crop.setCheckable(true);
+  tools.AddControlToGroup(&crop, PaintTools::CROP);
+  QSignalSpy cropClicks(&crop, &QToolButton::clicked);
+  tools.LassoModeOn();
+  tools.CropModeOn();
+  tools.CropModeOn();
+  tools.ActivateLastPaintTool();
+  EXPECT_EQ(0, cropClicks.count());
+  EXPECT_EQ(2, lassoClicks.count());
 }
 
 TEST_F(PaintToolsTest, AnUnknownModeThrowsAndKeepsTheMode) {
