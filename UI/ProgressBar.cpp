@@ -78,7 +78,10 @@ void ProgressBar::ProgressController::Notify(NotifyEvent event) {
     if (event == EVENT_START) {
       CheckForExec(SHOW_STARTED);
     } else {
-      forwarder->Forward([](ProgressBar& dialog) { dialog.accept(); });
+      forwarder->Forward([](ProgressBar& dialog) {
+        dialog.runStarted = false;
+        dialog.accept();
+      });
       showFlags &= ~uint32_t(SHOW_STARTED);
     }
     stop = false;

@@ -33,12 +33,18 @@ class ProgressBar : public QDialog {
 
   // GUI thread only.
   void SetValue(int percent);
+  // Shown, or started by the program and not yet ended: the dialog shows only once the run has
+  // announced its maximum, and the run holds the picture from its start.
+  bool IsRunUnderWay() const { return runStarted || isVisible(); }
 
   void LoadSettings();
   void SaveSettings() const;
 
  public Q_SLOTS:
   void OnCancelButtonClicked();
+  // The program has started a run without waiting for it; its end event clears this. Called from
+  // the start itself: the end event comes through the event loop, so always after.
+  void OnRunStarted() { runStarted = true; }
   // Esc and a request to close the window act as Cancel; the dialog stays until the run ends.
   void reject() override;
 
@@ -48,6 +54,7 @@ class ProgressBar : public QDialog {
  private:
   std::unique_ptr<Ui_ProgressBar> ui;
   boost::intrusive_ptr<ProgressController> controller;
+  bool runStarted = false;
 };
 
 // Every entry point but SetStop may be called from any thread; widget work goes to the GUI thread

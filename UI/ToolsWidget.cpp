@@ -349,7 +349,10 @@ void ToolsWidget::ClearSelectionButtonClicked() {
 }
 
 void ToolsWidget::StartButtonClicked() {
-  WithPaintTools([this](PaintTools& paint) { paint.ApplyEffect(effectSettings); });
+  WithPaintTools([this](PaintTools& paint) {
+    paint.ApplyEffect(effectSettings);
+    emit effectStarted();
+  });
 }
 
 void ToolsWidget::ResetAllChangesButtonClicked() {

@@ -74,6 +74,8 @@ class ToolsWidget : public QWidget, public virtual IUIToolsControl, public virtu
  Q_SIGNALS:
   void hasSelectedArea(bool selected);
   void hasChange(bool changed);
+  // Start has set an erase going on the engine's threads; the run's end event follows.
+  void effectStarted();
 
  public Q_SLOTS:
   void BrushModeActivated(bool on);

@@ -3,9 +3,9 @@
 #include "ui_UndoWidget.h"
 
 #include "Engine/ErrorPath.h"
+#include "UI/ProgressBar.h"
 
 #include <QAction>
-#include <QDialog>
 #include <QEvent>
 
 namespace Zentor {
@@ -55,7 +55,7 @@ void UndoWidget::SetUndoEngine(IGlimraUndoBase* engine) {
   UpdateState();
 }
 
-void UndoWidget::SetRunDialog(QDialog* dialog) {
+void UndoWidget::SetRunDialog(ProgressBar* dialog) {
   runDialog = dialog;
   if (dialog) connect(dialog, &QDialog::finished, this, &UndoWidget::CarryHeldSteps);
 }
@@ -81,7 +81,7 @@ void UndoWidget::OnRedoButtonClicked() { Carry(&IGlimraUndoBase::Redo); }
 
 void UndoWidget::Carry(Step step) {
   if (!undoEngine) return;
-  if (runDialog && runDialog->isVisible()) {
+  if (runDialog && runDialog->IsRunUnderWay()) {
     heldSteps.push_back(step);
     return;
   }

@@ -12,11 +12,12 @@
 #include <vector>
 
 class QAction;
-class QDialog;
 class Ui_UndoWidget;
 
 namespace Zentor {
 namespace Glimra {
+
+class ProgressBar;
 
 // GUI thread only.
 class UndoWidget : public QWidget, public virtual DrawerEventHandlerUI {
@@ -30,10 +31,10 @@ class UndoWidget : public QWidget, public virtual DrawerEventHandlerUI {
   void SetUndoUIActions(const QAction* undo, const QAction* redo);
   // Not owned; the engine of the current image, set again for every opened image.
   void SetUndoEngine(IGlimraUndoBase* engine);
-  // The dialog that shows while an effect run holds the picture, and closes once the run has let
-  // go. Undo and Redo pressed meanwhile (right after Cancel, say), which the engine would refuse,
-  // are carried out when it closes.
-  void SetRunDialog(QDialog* dialog);
+  // The dialog of the effect runs, which closes once a run has let go of the picture. Undo and Redo
+  // pressed while a run holds it (before the dialog shows, or right after Cancel), which the engine
+  // would refuse, are carried out when it closes.
+  void SetRunDialog(ProgressBar* dialog);
   void HandleEventInternal() override;
   void UpdateState();
 
@@ -55,7 +56,7 @@ class UndoWidget : public QWidget, public virtual DrawerEventHandlerUI {
 
   std::unique_ptr<Ui_UndoWidget> ui;
   IGlimraUndoBase* undoEngine = nullptr;
-  QPointer<QDialog> runDialog;
+  QPointer<ProgressBar> runDialog;
   std::vector<Step> heldSteps;
 };
 

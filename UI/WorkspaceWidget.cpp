@@ -74,6 +74,7 @@ WorkspaceWidget::WorkspaceWidget(QWidget* parent, Qt::WindowFlags flags)
   connect(ui->chooseFileButton, &QToolButton::clicked, this, &WorkspaceWidget::browseFile);
   connect(ui->openRecentButton, &QToolButton::clicked, this, &WorkspaceWidget::restoreLastSession);
   connect(ui->infoButton, &QToolButton::clicked, this, &WorkspaceWidget::OnFileInfo);
+  connect(ui->toolsWidget, &ToolsWidget::effectStarted, progressBar, &ProgressBar::OnRunStarted);
 
   scaleInfoTimer.setSingleShot(true);
   scaleInfoTimer.setInterval(SCALE_INFO_MS);

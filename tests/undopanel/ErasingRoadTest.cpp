@@ -1,7 +1,8 @@
 // The real engine behind the workspace page, the tools panel, the progress dialog and the undo
 // panel: a selection brushed through the view is erased by Start on the engine's threads; Cancel
 // in the middle of the run keeps the picture and its history, a finished run adds one undo step,
-// and an Undo pressed right after Cancel is carried out once the run has let go.
+// and an Undo pressed while the run holds the picture (right after Cancel, or before the dialog
+// shows) is carried out once the run has let go.
 #include "support/ProgramTestSupport.h"
 
 #include "Engine/WorkspaceController.h"
@@ -184,6 +185,22 @@ TEST(ErasingRoadTest, CancelKeepsThePictureAndAFinishedRunAddsOneUndoStep) {
   undo->click();
   gate->Open();
   ASSERT_TRUE(TestSupport::WaitFor([&] { return dialog->isHidden() && controller->GetSnapshot() != shown; }, 60000));
+
+  // Undo pressed right after Start, before the dialog shows, undoes the erase once it has ended.
+  ASSERT_TRUE(TestSupport::WaitFor([&] { return start->isEnabled(); }));
+  TestSupport::Drain();
+  const QImage beforeErase = controller->GetFrame();
+  gate->Close();
+  start->click();
+  EXPECT_TRUE(dialog->isHidden());
+  undo->click();
+  ASSERT_TRUE(TestSupport::WaitFor([&] { return gate->HeldOn() != std::thread::id(); }, 60000));
+  ASSERT_TRUE(TestSupport::WaitFor([&] { return dialog->isVisible(); }));
+  gate->Open();
+  ASSERT_TRUE(TestSupport::WaitFor([&] { return dialog->isHidden(); }, 60000));
+  TestSupport::Drain();
+  EXPECT_EQ(beforeErase, controller->GetFrame());
+  EXPECT_TRUE(redo->isEnabled());
   EXPECT_TRUE(failures.errors.empty());
 
   controller.reset();
