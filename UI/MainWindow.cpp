@@ -66,7 +66,7 @@ const char* const EFFECT_RUNNING = "An effect is running";
 // The engine's fixed failure descriptions a user can meet; they are message keys of the "core"
 // domain, listed so that the translation files carry them. Descriptions built at run time (paths,
 // damaged records) are not translated, but for the causes of a failed open: with the file's name
-// taken out as %1 they are keys too.
+// taken out as %1 they are keys too, and so is their form with the detail after it as %2.
 [[maybe_unused]] const char* const ENGINE_ALERTS[] = {
     QT_TRANSLATE_NOOP("core", "The folder containing temporary data is unavailable.\nPlease restart the program."),
     QT_TRANSLATE_NOOP("core", "Crop settings incomplete."),
@@ -87,6 +87,9 @@ const char* const EFFECT_RUNNING = "An effect is running";
     QT_TRANSLATE_NOOP("core", "\"%1\" is not a regular file"),
     QT_TRANSLATE_NOOP("core", "Cannot open \"%1\": Permission denied"),
     QT_TRANSLATE_NOOP("core", "Cannot open \"%1\": No such file or directory"),
+    QT_TRANSLATE_NOOP("core", "Cannot open \"%1\": %2"),
+    QT_TRANSLATE_NOOP("core", "\"%1\" is too large to open: %2"),
+    QT_TRANSLATE_NOOP("core", "Out of memory"),
 };
 
 const char* const SCREAMER_IMAGE = ":/Glimra/screamer_icon.png";
@@ -213,8 +216,18 @@ QString OpenFailureCause(const boost::exception_ptr& error) {
       key.replace(at, file->size(), "%1");
     }
     if (key == *text) return QString();
-    const QString cause = QString::fromStdString(Core::GetLocalizationManagerForDomain("core")->Translate(key));
-    return cause.toHtmlEscaped().arg(QFile::decodeName(QByteArray::fromStdString(*file)).toHtmlEscaped());
+    const Core::LocalizationManagerPtr translator = Core::GetLocalizationManagerForDomain("core");
+    const QString name = QFile::decodeName(QByteArray::fromStdString(*file)).toHtmlEscaped();
+    const std::string cause = translator->Translate(key);
+    // A cause with no translation of its own whose detail follows the file's name ("... is too
+    // large to open: <why>") is translated as its form and its detail.
+    const size_t colon = key.find(": ", key.find("%1"));
+    if (cause == key && colon != std::string::npos && key.find("%1", colon) == std::string::npos) {
+      const QString form = QString::fromStdString(translator->Translate(key.substr(0, colon) + ": %2"));
+      const QString detail = QString::fromStdString(translator->Translate(key.substr(colon + 2)));
+      return form.toHtmlEscaped().arg(name, detail.toHtmlEscaped());
+    }
+    return QString::fromStdString(cause).toHtmlEscaped().arg(name);
   } catch (...) {
   }
   return QString();

@@ -1443,5 +1443,17 @@ Bitte starten Sie das Programm neu.</translation>
         <source>Cannot open &quot;%1&quot;: No such file or directory</source>
         <translation>„%1“ kann nicht geöffnet werden: Datei oder Ordner nicht gefunden</translation>
     </message>
+    <message>
+        <source>Cannot open &quot;%1&quot;: %2</source>
+        <translation>„%1“ kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is too large to open: %2</source>
+        <translation>„%1“ ist zu groß zum Öffnen: %2</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Nicht genügend Arbeitsspeicher</translation>
+    </message>
 </context>
 </TS>

@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <boost/exception/errinfo_file_name.hpp>
 #include <gtest/gtest.h>
 
 #include <new>
@@ -119,6 +120,31 @@ TEST_F(DocumentCommandsTest, BothQuestionsKeepTheirTranslatedTitle) {
   EXPECT_EQ(TestSupport::Alerts()[0].title, QStringLiteral("Achtung"));
   EXPECT_EQ(TestSupport::Alerts()[1].title, QStringLiteral("Achtung"));
   german.SetCurrentLocale("en");
+}
+
+// A cause whose detail follows the file's name is translated as its form and its detail.
+TEST_F(DocumentCommandsTest, TheOpenErrorsCauseIsTranslatedAroundItsDetail) {
+  const auto cause = [](const std::string& text) {
+    return boost::copy_exception(Zentor::Glimra::IOException()
+                                 << Zentor::TagDescription(text) << boost::errinfo_file_name("/tmp/%2.png"));
+  };
+  Zentor::App::LookAndFeelManager german(Zentor::App::GetPathToResources(), {"qt", "Glimra"});
+  german.Initialize("de", Zentor::App::ILookAndFeelManager::themeDefault);
+  TestSupport::Alerts().clear();
+  window.ShowOpenError(QStringLiteral("/tmp/%2.png"), cause("\"/tmp/%2.png\" is too large to open: Out of memory"));
+  window.ShowOpenError(QStringLiteral("/tmp/%2.png"), cause("Cannot open \"/tmp/%2.png\": Input/output error"));
+  german.SetCurrentLocale("en");
+  window.ShowOpenError(QStringLiteral("/tmp/%2.png"), cause("\"/tmp/%2.png\" is too large to open: Out of memory"));
+  ASSERT_EQ(TestSupport::Alerts().size(), 3u);
+  EXPECT_TRUE(TestSupport::Alerts()[0].text.endsWith(
+      QStringLiteral("<br>„/tmp/%2.png“ ist zu groß zum Öffnen: Nicht genügend Arbeitsspeicher")))
+      << TestSupport::Alerts()[0].text.toStdString();
+  EXPECT_TRUE(TestSupport::Alerts()[1].text.endsWith(
+      QStringLiteral("<br>„/tmp/%2.png“ kann nicht geöffnet werden: Input/output error")))
+      << TestSupport::Alerts()[1].text.toStdString();
+  EXPECT_TRUE(TestSupport::Alerts()[2].text.endsWith(
+      QStringLiteral("<br>&quot;/tmp/%2.png&quot; is too large to open: Out of memory")))
+      << TestSupport::Alerts()[2].text.toStdString();
 }
 
 TEST_F(DocumentCommandsTest, ANewImageIsRefusedWhileTheUserKeepsTheDocument) {
