@@ -32,7 +32,11 @@ QPointF DrawingToolLasso::ScenePosition(const QMouseEvent* event) const {
 
 void DrawingToolLasso::cancelDrawing() {
   if (finished) return;
-  FinishLasso(points.first() + DIFF_POINT);
+  // The engine keeps only an outline that ends on its first point: the outline goes on to next to
+  // its start and is closed there.
+  const QPointF next = points.first() + DIFF_POINT;
+  drawer.Paint(ToDrawerCoordinate(next.x()), ToDrawerCoordinate(next.y()));
+  FinishLasso(points.first());
 }
 
 // An outline runs from the first button pressed to the last one released: a second button pressed

@@ -43,7 +43,11 @@ bool DrawingToolPolygon::CanBeCompleted(const QPointF& p) const {
 
 void DrawingToolPolygon::cancelDrawing() {
   if (finished) return;
-  FinishPolygon(points.first() + DIFF_POINT);
+  // The engine keeps only an outline that ends on its first point: the outline goes on to next to
+  // its start and is closed there.
+  const QPointF next = points.first() + DIFF_POINT;
+  drawer.Paint(ToDrawerCoordinate(next.x()), ToDrawerCoordinate(next.y()));
+  FinishPolygon(points.first());
 }
 
 bool DrawingToolPolygon::mousePressEvent(QMouseEvent* event) {

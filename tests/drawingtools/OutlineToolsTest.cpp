@@ -101,12 +101,13 @@ TEST_F(OutlineToolsTest, PolygonDoubleClickClosesAndEscEndsNextToTheStart) {
   view.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
   QTest::keyClick(&view, Qt::Key_Escape);
-  ASSERT_EQ(calls.size(), 5u);
-  EXPECT_EQ(calls[4], Call("stop", view.mapToScene(a) + QPointF(1, 0)));
+  ASSERT_EQ(calls.size(), 6u);
+  EXPECT_EQ(calls[4], Call("paint", view.mapToScene(a) + QPointF(1, 0)));
+  EXPECT_EQ(calls[5], Call("stop", a));
   EXPECT_FALSE(Viewport()->hasMouseTracking());
   // Nothing is under way any more: a second Esc sends nothing.
   QTest::keyClick(&view, Qt::Key_Escape);
-  EXPECT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls.size(), 6u);
 }
 
 }  // namespace

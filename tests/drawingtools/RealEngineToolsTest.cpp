@@ -92,11 +92,13 @@ class RealEngineToolsTest : public testing::Test {
 
 TEST_F(RealEngineToolsTest, APolygonAroundTheObjectSelectsWhatItEncloses) {
   paintTools->PolygonModeOn();
-  // Esc on an unclosed outline commits nothing.
+  // Esc on an unclosed outline commits it closed next to its start, as one undo step.
   for (QPoint p : {QPoint(70, 30), QPoint(130, 30), QPoint(130, 90), QPoint(70, 90)}) Click(Viewport(), p);
   view.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
   QTest::keyClick(&view, Qt::Key_Escape);
+  EXPECT_TRUE(engine->HasPaintedArea());
+  engine->Undo();
   EXPECT_FALSE(engine->HasPaintedArea());
 
   for (QPoint p : {QPoint(70, 30), QPoint(130, 30), QPoint(130, 90), QPoint(70, 90), QPoint(72, 31)}) {
