@@ -52,17 +52,19 @@ inline cv::Mat BlockPicture(int blocksX, int blocksY) {
   return picture;
 }
 
-// Encodes a BGR picture with the codec framework (PNG, or JPEG of the given quality scale, 1 best)
-// and writes the bytes.
+// Encodes a BGR picture with the codec framework (TIFF for ".tif", JPEG of the given quality scale
+// for ".jpg", 1 best, else PNG) and writes the bytes.
 inline void WriteImage(const std::string& path, const cv::Mat& picture, int jpegQuality = 0) {
   DataVideoPtr frame = Zentor::Proc::DataVideoFF::Create(AV_PIX_FMT_BGR24, uint32_t(picture.cols), uint32_t(picture.rows));
   for (int y = 0; y < picture.rows; ++y) {
     std::memcpy(frame->GetPicture().data[0] + ptrdiff_t(y) * frame->GetPicture().linesize[0], picture.ptr(y),
                 size_t(picture.cols) * 3);
   }
-  const bool jpeg = path.substr(path.rfind('.')) == ".jpg";
-  Property settings = CodecPreset(jpeg ? Zentor::Conf::IFormatCodecVideo::CODEC_ID_MJPEG
-                                       : Zentor::Conf::IFormatCodecVideo::CODEC_ID_PNG);
+  const std::string extension = path.substr(path.rfind('.'));
+  const bool jpeg = extension == ".jpg";
+  Property settings = CodecPreset(jpeg                  ? Zentor::Conf::IFormatCodecVideo::CODEC_ID_MJPEG
+                                  : extension == ".tif" ? Zentor::Conf::IFormatCodecVideo::CODEC_ID_TIFF
+                                                        : Zentor::Conf::IFormatCodecVideo::CODEC_ID_PNG);
   if (jpeg && jpegQuality > 0) settings.SetChildT(Zentor::Conf::IFormatCodec::TAG_QUALITY, jpegQuality);
   WriteEncoded(path, frame, settings);
 }

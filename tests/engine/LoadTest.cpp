@@ -262,33 +262,37 @@ cv::Mat Stored(const cv::Mat& upright, int orientation) {
   return stored;
 }
 
+// Also for a small TIFF, which the image read effect gives already turned: that answer is not
+// taken for a larger picture.
 TEST(ImageLoading, ExifOrientationsLandUpright) {
   TempFolder folder;
   StatisticsHandler statistics;
   const cv::Mat upright = BlockPicture(4, 2);  // 64 x 32
-  for (int orientation = 2; orientation <= 8; ++orientation) {
-    SCOPED_TRACE(orientation);
-    const std::string path = folder.File("o" + std::to_string(orientation) + ".jpg");
-    WriteImage(path, Stored(upright, orientation), 2);
-    WriteExif(path, {{"Exif.Image.Orientation", std::to_string(orientation)}});
+  for (const std::string extension : {".jpg", ".tif"}) {
+    for (int orientation = 2; orientation <= 8; ++orientation) {
+      SCOPED_TRACE(extension + " " + std::to_string(orientation));
+      const std::string path = folder.File("o" + std::to_string(orientation) + extension);
+      WriteImage(path, Stored(upright, orientation), 2);
+      WriteExif(path, {{"Exif.Image.Orientation", std::to_string(orientation)}});
 
-    boost::intrusive_ptr<IGlimraCore> engine =
-        IGlimraCore::Create(MakeInit(folder, path, &statistics, "s" + std::to_string(orientation)));
-    DataVideoPtr video = engine->GetVideo();
-    ASSERT_TRUE(video);
-    ASSERT_EQ(64u, video->GetWidth());
-    ASSERT_EQ(32u, video->GetHeight());
-    // ARGB: bytes A, R, G, B; block centres keep their colour.
-    for (int by = 0; by < 2; ++by) {
-      for (int bx = 0; bx < 4; ++bx) {
-        const uint8_t* p = video->GetPicture().data[0] + (by * 16 + 8) * video->GetPicture().linesize[0] + (bx * 16 + 8) * 4;
-        const cv::Scalar bgr = BlockColour(bx, by);
-        EXPECT_NEAR(bgr[2], p[1], 40) << bx << "," << by;
-        EXPECT_NEAR(bgr[1], p[2], 40) << bx << "," << by;
-        EXPECT_NEAR(bgr[0], p[3], 40) << bx << "," << by;
+      boost::intrusive_ptr<IGlimraCore> engine =
+          IGlimraCore::Create(MakeInit(folder, path, &statistics, "s" + std::to_string(orientation) + extension));
+      DataVideoPtr video = engine->GetVideo();
+      ASSERT_TRUE(video);
+      ASSERT_EQ(64u, video->GetWidth());
+      ASSERT_EQ(32u, video->GetHeight());
+      // ARGB: bytes A, R, G, B; block centres keep their colour.
+      for (int by = 0; by < 2; ++by) {
+        for (int bx = 0; bx < 4; ++bx) {
+          const uint8_t* p = video->GetPicture().data[0] + (by * 16 + 8) * video->GetPicture().linesize[0] + (bx * 16 + 8) * 4;
+          const cv::Scalar bgr = BlockColour(bx, by);
+          EXPECT_NEAR(bgr[2], p[1], 40) << bx << "," << by;
+          EXPECT_NEAR(bgr[1], p[2], 40) << bx << "," << by;
+          EXPECT_NEAR(bgr[0], p[3], 40) << bx << "," << by;
+        }
       }
+      EXPECT_TRUE(engine->GetSettings().ChildExists(IImageMetadata::REPLACE_SETTINGS));
     }
-    EXPECT_TRUE(engine->GetSettings().ChildExists(IImageMetadata::REPLACE_SETTINGS));
   }
 }
 
