@@ -3,6 +3,7 @@
 #include "Platform/Codecs/BmpRuns.h"
 #include "Platform/Codecs/FFInternal.h"
 #include "Platform/Codecs/PcxPlanes.h"
+#include "Platform/Codecs/TiffJpeg.h"
 
 extern "C" {
 #include <libavutil/cpu.h>
@@ -251,6 +252,10 @@ class Decoder : public StreamBase<IStreamVideo> {
       // FFmpeg's decoder would fill the missing lines in black.
       if (context_->codec_id == AV_CODEC_ID_BMP && FF::IsCutShortRunLengthBmp(packet->Data(), packet->Size())) {
         ZENTOR_THROW_DESC(DecoderException, "Cannot decode the picture: the data is cut short");
+      }
+      // Refused, so that the picture is read by a decoder that has JPEG in TIFF.
+      if (context_->codec_id == AV_CODEC_ID_TIFF && FF::IsJpegCompressedTiff(packet->Data(), packet->Size())) {
+        ZENTOR_THROW_DESC(DecoderException, "Cannot decode the picture: JPEG compression in TIFF is not supported");
       }
       PacketPtr av(av_packet_alloc());
       if (!av || av_new_packet(av.get(), static_cast<int>(packet->Size())) < 0) {

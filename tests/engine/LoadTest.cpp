@@ -6,6 +6,8 @@
 #include "GlimraCore/Helpers/ResizeHelper.h"
 #include "Proc/Interfaces/IDataVideo.h"
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <map>
 
 using namespace EngineTest;
@@ -262,6 +264,19 @@ cv::Mat Stored(const cv::Mat& upright, int orientation) {
   return stored;
 }
 
+// The engine's picture (ARGB: bytes A, R, G, B) of BlockPicture(4, 2): block centres keep their colour.
+void ExpectBlockColours(const DataVideoPtr& video) {
+  for (int by = 0; by < 2; ++by) {
+    for (int bx = 0; bx < 4; ++bx) {
+      const uint8_t* p = video->GetPicture().data[0] + (by * 16 + 8) * video->GetPicture().linesize[0] + (bx * 16 + 8) * 4;
+      const cv::Scalar bgr = BlockColour(bx, by);
+      EXPECT_NEAR(bgr[2], p[1], 40) << bx << "," << by;
+      EXPECT_NEAR(bgr[1], p[2], 40) << bx << "," << by;
+      EXPECT_NEAR(bgr[0], p[3], 40) << bx << "," << by;
+    }
+  }
+}
+
 // Also for a small TIFF, which the image read effect gives already turned: that answer is not
 // taken for a larger picture.
 TEST(ImageLoading, ExifOrientationsLandUpright) {
@@ -281,19 +296,23 @@ TEST(ImageLoading, ExifOrientationsLandUpright) {
       ASSERT_TRUE(video);
       ASSERT_EQ(64u, video->GetWidth());
       ASSERT_EQ(32u, video->GetHeight());
-      // ARGB: bytes A, R, G, B; block centres keep their colour.
-      for (int by = 0; by < 2; ++by) {
-        for (int bx = 0; bx < 4; ++bx) {
-          const uint8_t* p = video->GetPicture().data[0] + (by * 16 + 8) * video->GetPicture().linesize[0] + (bx * 16 + 8) * 4;
-          const cv::Scalar bgr = BlockColour(bx, by);
-          EXPECT_NEAR(bgr[2], p[1], 40) << bx << "," << by;
-          EXPECT_NEAR(bgr[1], p[2], 40) << bx << "," << by;
-          EXPECT_NEAR(bgr[0], p[3], 40) << bx << "," << by;
-        }
-      }
+      ExpectBlockColours(video);
       EXPECT_TRUE(engine->GetSettings().ChildExists(IImageMetadata::REPLACE_SETTINGS));
     }
   }
+}
+
+// The codec framework's TIFF decoder gives JPEG-compressed strips back black, without an error.
+TEST(ImageLoading, JpegCompressedTiffOpensWithItsColours) {
+  TempFolder folder;
+  StatisticsHandler statistics;
+  const std::string path = folder.File("jpeg.tif");
+  ASSERT_TRUE(cv::imwrite(path, BlockPicture(4, 2), {cv::IMWRITE_TIFF_COMPRESSION, 7}));
+  boost::intrusive_ptr<IGlimraCore> engine = IGlimraCore::Create(MakeInit(folder, path, &statistics, "jpeg"));
+  const DataVideoPtr video = engine->GetVideo();
+  ASSERT_TRUE(video);
+  ASSERT_EQ(64u, video->GetWidth());
+  ExpectBlockColours(video);
 }
 
 TEST(ImageLoading, ResolutionFromTheFile) {
