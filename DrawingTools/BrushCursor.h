@@ -1,4 +1,5 @@
-// The round cursor of the selection brush and the eraser, drawn at the brush's size on screen.
+// The round cursor of the selection brush, the eraser and the clone stamp, drawn at the brush's
+// size on screen.
 #pragma once
 
 #include <QCursor>
@@ -7,8 +8,10 @@ namespace Zentor {
 namespace Glimra {
 
 // A size-by-size circle, white inside black so it shows on any picture, with a minus sign in the
-// middle, or a plus sign when `plus` is set. The hot spot is the middle.
-QCursor MakeBrushCursor(int size, bool plus);
+// middle, or a plus sign when `plus` is set; a blur above 0 adds the inner circle of the soft
+// brush's hard core. The size is in the screen's device-independent pixels, drawn at the
+// resolution of a screen of the given device pixel ratio. The hot spot is the middle.
+QCursor MakeBrushCursor(int size, bool plus, qreal devicePixelRatio, int blur = 0);
 
 }  // namespace Glimra
 }  // namespace Zentor

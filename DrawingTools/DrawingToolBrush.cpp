@@ -20,7 +20,7 @@ void DrawingToolBrush::updateCursor(int size, int) {
   if (size != 0) cursorSize = size;
   // Before any size was set there is nothing to draw.
   if (cursorSize <= 0 || !MayChangeCursor()) return;
-  view.viewport()->setCursor(MakeBrushCursor(cursorSize, plusSign));
+  view.viewport()->setCursor(MakeBrushCursor(cursorSize, plusSign, view.viewport()->devicePixelRatioF()));
 }
 
 }  // namespace Glimra

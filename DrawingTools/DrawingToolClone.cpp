@@ -1,5 +1,6 @@
 #include "DrawingTools/DrawingToolClone.h"
 
+#include "DrawingTools/BrushCursor.h"
 #include "DrawingTools/OutlinePen.h"
 #include "GlimraCore/IGlimraCore.h"
 #include "Platform/AppShell/AlertBox.h"
@@ -214,29 +215,9 @@ void DrawingToolClone::updateCursor(int size, int blur) {
     cursorSize = size;
     cursorBlur = blur;
   }
-  const int s = cursorSize;
   // Before any size was set there is nothing to draw.
-  if (s <= 0 || view.dragMode() != QGraphicsView::NoDrag) return;
-  QPixmap pixmap(s, s);
-  pixmap.fill(Qt::transparent);
-  {
-    QPainter painter(&pixmap);
-    painter.setBrush(Qt::NoBrush);
-    const int c = (s - 1) / 2;
-    if (cursorBlur > 0) {
-      // The hard core of the soft brush.
-      const int q = int((1.0 - cursorBlur / 100.0) * c);
-      painter.setPen(Qt::black);
-      painter.drawEllipse(c - q, c - q, 2 * q, 2 * q);
-    }
-    painter.setPen(Qt::white);
-    painter.drawEllipse(1, 1, s - 3, s - 3);
-    painter.setPen(Qt::black);
-    painter.drawEllipse(0, 0, s - 1, s - 1);
-    painter.drawLine(c - 4, c, c + 4, c);
-    painter.drawLine(c, c - 4, c, c + 4);
-  }
-  view.viewport()->setCursor(QCursor(pixmap, s / 2, s / 2));
+  if (cursorSize <= 0 || view.dragMode() != QGraphicsView::NoDrag) return;
+  view.viewport()->setCursor(MakeBrushCursor(cursorSize, true, view.viewport()->devicePixelRatioF(), cursorBlur));
 }
 
 QString DrawingToolClone::GetDescription() const {

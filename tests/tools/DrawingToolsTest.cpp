@@ -1,5 +1,6 @@
 #include "support/ProgramTestSupport.h"
 
+#include "DrawingTools/BrushCursor.h"
 #include "DrawingTools/DrawingToolWand.h"
 #include "DrawingTools/IToolTip.h"
 #include "DrawingTools/IToolTipProvider.h"
@@ -109,6 +110,15 @@ TEST_F(DrawingToolsTest, BrushAndEraserDrawTheirCursorOnlyOutsideADragMode) {
   cursor = view.viewport()->cursor();
   EXPECT_EQ(cursor.pixmap().size(), QSize(32, 32));
   EXPECT_EQ(cursor.hotSpot(), QPoint(1, 1));
+}
+
+// On a screen of two device pixels per pixel the cursor covers what a brush of its size paints.
+TEST(BrushCursorTest, IsDrawnInTheScreensDevicePixels) {
+  const QCursor cursor = Zentor::Glimra::MakeBrushCursor(25, true, 2.0, 50);
+  EXPECT_EQ(cursor.pixmap().size(), QSize(50, 50));
+  EXPECT_EQ(cursor.pixmap().deviceIndependentSize(), QSizeF(25, 25));
+  EXPECT_EQ(cursor.hotSpot(), QPoint(12, 12));
+  EXPECT_TRUE(BlackAt(cursor, 24, 0) && BlackAt(cursor, 24, 48));  // the outer circle's top and bottom
 }
 
 }  // namespace
