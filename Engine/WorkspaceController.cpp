@@ -41,6 +41,10 @@ const QString WorkspaceController::UNKNOWN_ERROR = QCoreApplication::translate("
 namespace {
 
 constexpr int PREVIEW_SIZE = 60;
+// Beside the session file: the name of the file last written, in the file system's bytes.
+const char* const TARGET_NAME = "target";
+// Longer is no file name.
+constexpr qint64 MAX_TARGET_SIZE = 64 << 10;
 
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
@@ -199,6 +203,7 @@ WorkspaceController::Pointer WorkspaceController::Create(IStatisticsEventHandler
       new WorkspaceController(handler, engine, QDir(open->folder_).absolutePath(), std::move(open->lock_)));
   controller->file_ = file.absoluteFilePath();
   controller->sessionId_ = open->sessionId_;
+  if (engine->IsSessionRestored()) controller->ReadTarget();
   if (open->newSession_) ClearEarlierSessions();
   return controller;
 }
@@ -229,6 +234,7 @@ WorkspaceController::WorkspaceController(IStatisticsEventHandler* handler, const
     : lock_(lock ? std::move(lock) : std::make_unique<App::SessionFolderLock>(folder)),
       engine_(engine),
       previewPath_(folder + QDir::separator() + QLatin1String(PREVIEW_NAME)),
+      targetPath_(folder + QDir::separator() + QLatin1String(TARGET_NAME)),
       scene_(new WorkspaceScene(*engine_)),
       paintTools_(new PaintTools(*engine_)),
       saveReplaceSettings_(Settings::FORMAT_SAVE_SETTINGS),
@@ -272,8 +278,9 @@ void WorkspaceController::RegisterDrawerEventHandler(IDrawerEventHandler* handle
   engine_->RegisterDrawerEventHandler(handler);
 }
 
-std::string WorkspaceController::Target() const {
-  if (target_) return *target_;
+std::string WorkspaceController::Target() const { return target_ ? *target_ : EngineFileName(); }
+
+std::string WorkspaceController::EngineFileName() const {
   const Core::Property settings = engine_->GetDefaultSaveSettings();
   return settings.ChildExists(Conf::IFormatFile::TAG_FILENAME)
              ? Core::PropertyValueToString(settings[Conf::IFormatFile::TAG_FILENAME])
@@ -331,7 +338,33 @@ void WorkspaceController::SaveTo(const std::string& native, const QString& path)
                              parameters);
 }
 
-void WorkspaceController::SaveSession() { engine_->SaveSession(); }
+void WorkspaceController::SaveSession() {
+  engine_->SaveSession();
+  WriteTarget();
+}
+
+// The engine's session keeps the settings of its last save even when that save failed; without
+// this file a restart would point Save at the failed place again.
+void WorkspaceController::WriteTarget() const {
+  std::string error;
+  if (target_ && *target_ != EngineFileName()) {
+    if (!App::WriteFileAtomically(targetPath_, QByteArray::fromStdString(*target_), error))
+      LOG(WARNING) << "Cannot keep the name of the file last saved: " << error;
+  } else if (QFileInfo::exists(targetPath_) && !QFile::remove(targetPath_)) {
+    LOG(WARNING) << "Cannot remove " << targetPath_.toStdString();
+  }
+}
+
+void WorkspaceController::ReadTarget() {
+  QByteArray name;
+  const App::FileReadResult result = App::ReadRegularFile(targetPath_, MAX_TARGET_SIZE, name);
+  if (result == App::FileReadResult::Missing) return;
+  if (result != App::FileReadResult::Read || name.isEmpty() || name.contains('\0')) {
+    LOG(WARNING) << "The name of the file last saved is not used: " << targetPath_.toStdString();
+    return;
+  }
+  target_ = name.toStdString();
+}
 
 void WorkspaceController::SetProgressController(const Core::ProgressControllerPtr& controller) {
   engine_->SetProgressController(controller);

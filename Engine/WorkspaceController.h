@@ -120,6 +120,11 @@ class WorkspaceController : public RefCounted<IWorkspaceController>,
   void SaveTo(const std::string& native, const QString& path);
   // The file Save writes to, as the engine takes its name.
   std::string Target() const;
+  // The file name of the engine's last save settings: the last save's, also of one that failed.
+  std::string EngineFileName() const;
+  // The file last written, when it is not the engine's, is kept beside the session for a restore.
+  void WriteTarget() const;
+  void ReadTarget();
 
   // An open's steps before the engine, on the calling thread.
   static std::unique_ptr<PendingOpen> Prepare(IStatisticsEventHandler* handler, const std::string& path,
@@ -131,6 +136,7 @@ class WorkspaceController : public RefCounted<IWorkspaceController>,
   std::unique_ptr<App::SessionFolderLock> lock_;
   GlimraCorePtr engine_;
   QString previewPath_;
+  QString targetPath_;
   WorkspaceScene* scene_;
   PaintTools* paintTools_;
   Core::Property saveReplaceSettings_;
@@ -138,7 +144,8 @@ class WorkspaceController : public RefCounted<IWorkspaceController>,
   std::unique_ptr<SaveWatch> saveWatch_;
   QString file_;
   std::string sessionId_;
-  // Set by the first save: the name of the file last written, or the engine's before any was.
+  // Set by the first save, or by a restore that found it kept: the name of the file last written,
+  // or the engine's before any was.
   std::optional<std::string> target_;
 };
 

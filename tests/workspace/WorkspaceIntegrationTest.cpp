@@ -1,5 +1,5 @@
 // A real engine through the controller: open a JPEG, brush a selection with the mouse through a
-// view of the scene, save it, and close everything again.
+// view of the scene, save it, and close everything again; a failed save and a restart.
 #include "support/ProgramTestSupport.h"
 
 #include "Customization/SettingsName.h"
@@ -94,6 +94,28 @@ TEST(WorkspaceIntegrationTest, OnlyASaveTheEngineMadeIsCountedAndRemembersItsFol
   EXPECT_EQ(failures.errors.size(), 1u);
   EXPECT_EQ(statistics.names, std::vector<std::string>{IStatisticsEventHandler::NAME_SAVE});
   EXPECT_EQ(settings.GetString(savePath, "") + "/", folder.Folder());
+  controller.reset();
+  TestSupport::Drain();
+}
+
+// The engine's session keeps the failed save's settings; the restored document still saves to
+// the file written before.
+TEST(WorkspaceIntegrationTest, AfterARestartSaveStaysOnTheFileWrittenBeforeAFailedSave) {
+  TestSupport::TempFolder folder("glimra-workspace-restart");
+  TestSupport::StatisticsHandler statistics;
+  const std::string photo = WriteJpeg(folder);
+  WorkspaceController::Pointer controller = WorkspaceController::Create(&statistics, photo, "");
+  controller->RememberAsLastSession();
+  controller->Save(QString::fromStdString(folder.File("gone/photo.png")));
+  ASSERT_EQ(controller->GetFileName().toStdString(), photo);
+  controller->SaveSession();
+  controller.reset();
+
+  const std::string session =
+      Zentor::App::AppSettings().GetString(Settings::Name(Settings::SESSION, Settings::ID), "");
+  controller = WorkspaceController::Create(&statistics, photo, session);
+  ASSERT_TRUE(controller->IsSessionRestored());
+  EXPECT_EQ(controller->GetFileName().toStdString(), photo);
   controller.reset();
   TestSupport::Drain();
 }
