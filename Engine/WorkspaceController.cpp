@@ -48,6 +48,19 @@ constexpr qint64 MAX_TARGET_SIZE = 64 << 10;
 
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
+// Whether a name in the file system's bytes comes back unchanged from a QString: one that is no
+// valid UTF-8 (a Latin-1 name) does not, and Qt's path functions would hand back other bytes.
+bool SurvivesQString(const std::string& name) {
+  return QFile::encodeName(QFile::decodeName(QByteArray::fromStdString(name))).toStdString() == name;
+}
+
+// The folder part of a name in the file system's bytes: "." without one, "/" for the root's files.
+std::string FolderOf(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : name.substr(0, slash);
+}
+
 // The text of the exception being handled, as the open-error event carries it.
 std::string CurrentErrorText() {
   try {
@@ -201,7 +214,12 @@ WorkspaceController::Pointer WorkspaceController::Create(IStatisticsEventHandler
 
   Pointer controller(
       new WorkspaceController(handler, engine, QDir(open->folder_).absolutePath(), std::move(open->lock_)));
-  controller->file_ = file.absoluteFilePath();
+  if (SurvivesQString(open->path_)) {
+    controller->file_ = QFile::encodeName(file.absoluteFilePath()).toStdString();
+  } else {
+    const std::string& path = open->path_;
+    controller->file_ = path.front() == '/' ? path : QFile::encodeName(QDir::currentPath()).toStdString() + '/' + path;
+  }
   controller->sessionId_ = open->sessionId_;
   if (engine->IsSessionRestored()) controller->ReadTarget();
   if (open->newSession_) ClearEarlierSessions();
@@ -209,9 +227,8 @@ WorkspaceController::Pointer WorkspaceController::Create(IStatisticsEventHandler
 }
 
 void WorkspaceController::RememberAsLastSession() const {
-  const QFileInfo file(file_);
-  App::AppSettings().SetStrings({{Settings::Name(Settings::OPEN, Settings::PATH), file.absolutePath().toStdString()},
-                                 {Settings::Name(Settings::OPEN, Settings::FILE), file.absoluteFilePath().toStdString()},
+  App::AppSettings().SetStrings({{Settings::Name(Settings::OPEN, Settings::PATH), FolderOf(file_)},
+                                 {Settings::Name(Settings::OPEN, Settings::FILE), file_},
                                  {Settings::Name(Settings::SESSION, Settings::ID), sessionId_}});
 }
 
@@ -316,7 +333,8 @@ void WorkspaceController::SaveTo(const std::string& native, const QString& path)
   if (!saveWatch_->End()) return;
   target_ = native;
   App::ISettingsManager& store = App::AppSettings();
-  store.SetString(Settings::Name(Settings::SAVE, Settings::PATH), QFileInfo(path).dir().path().toStdString());
+  store.SetString(Settings::Name(Settings::SAVE, Settings::PATH),
+                  SurvivesQString(native) ? QFileInfo(path).dir().path().toStdString() : FolderOf(native));
 
   std::string inputCodec;
   if (const Conf::FormatCodecVideoPtr& format = engine_->GetFormatCodec()) {

@@ -142,7 +142,8 @@ class WorkspaceController : public RefCounted<IWorkspaceController>,
   Core::Property saveReplaceSettings_;
   // Tells a save the engine made from one it refused.
   std::unique_ptr<SaveWatch> saveWatch_;
-  QString file_;
+  // Absolute, in the file system's bytes.
+  std::string file_;
   std::string sessionId_;
   // Set by the first save, or by a restore that found it kept: the name of the file last written,
   // or the engine's before any was.

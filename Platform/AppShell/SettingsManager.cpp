@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <glog/logging.h>
 
@@ -24,6 +25,15 @@ const qint64 SettingsManager::MAX_FILE_SIZE = 4 << 20;
 namespace {
 
 QString Key(const std::string& key) { return QString::fromStdString(key); }
+
+// A text that is no valid UTF-8 (a file name in Latin-1, say) is kept as its bytes: as a QString
+// its odd bytes would become replacement characters.
+QVariant Text(const std::string& value) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = utf8(QByteArrayView(value.data(), qsizetype(value.size())));
+  if (!utf8.hasError()) return text;
+  return QByteArray(value.data(), qsizetype(value.size()));
+}
 
 void WarnWrongType(const std::string& key, const QVariant& value, const char* wanted) {
   const QString shown = value.typeId() == QMetaType::QStringList ? value.toStringList().join(QStringLiteral(", "))
@@ -98,6 +108,8 @@ QVariant SettingsManager::Value(const std::string& key) const { return settings_
 std::string SettingsManager::GetString(const std::string& key, const std::string& defaultValue) const {
   const QVariant value = Value(key);
   if (!value.isValid()) return defaultValue;
+  // A text that is no valid UTF-8 is stored as its bytes.
+  if (value.typeId() == QMetaType::QByteArray) return value.toByteArray().toStdString();
   // A number or flag written in this run is held as such until the file is read again.
   const bool text = value.typeId() == QMetaType::QString || value.typeId() == QMetaType::Bool ||
                     value.typeId() == QMetaType::Double || IsInteger(value);
@@ -157,12 +169,12 @@ std::vector<uint8_t> SettingsManager::GetBytes(const std::string& key, const std
 }
 
 void SettingsManager::SetString(const std::string& key, const std::string& value) {
-  Update([&](QSettings& settings) { settings.setValue(Key(key), QString::fromStdString(value)); });
+  Update([&](QSettings& settings) { settings.setValue(Key(key), Text(value)); });
 }
 
 void SettingsManager::SetStrings(const std::vector<std::pair<std::string, std::string>>& values) {
   Update([&](QSettings& settings) {
-    for (const auto& [key, value] : values) settings.setValue(Key(key), QString::fromStdString(value));
+    for (const auto& [key, value] : values) settings.setValue(Key(key), Text(value));
   });
 }
 

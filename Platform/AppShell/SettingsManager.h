@@ -45,8 +45,9 @@ class ISettingsManager {
 
 using SettingsManagerPtr = std::shared_ptr<ISettingsManager>;
 
-// QSettings in INI format: organisation folder, application file (strings in UTF-8). A stored
-// value of the wrong type reads as the default, with a WARNING line.
+// QSettings in INI format: organisation folder, application file (strings in UTF-8; a string that
+// is no valid UTF-8 is stored as a byte array and read back as those bytes). A stored value of
+// the wrong type reads as the default, with a WARNING line.
 //
 // QSettings works on a private copy: the user's file is read only when it is a regular file (a
 // FIFO or a device in its place reads as no settings and never blocks), and every write reads

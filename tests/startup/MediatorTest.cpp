@@ -195,8 +195,8 @@ TEST_F(MediatorTest, AnImageBegunBeforeTheWindowOpensOnTheShowAndItsFailureShows
   EXPECT_EQ(AlertTexts(), std::vector<QString>{OPEN_ERROR.arg(QStringLiteral("broken.jpg"))});
 }
 
-TEST_F(MediatorTest, NamesThatAreNoValidUtf8ReachTheEngineByteForByte) {
-  const std::string latin1 = "/pictures/caf\xe9 \xff.jpg";
+TEST_F(MediatorTest, NamesThatAreNoValidUtf8ReachTheEngineAndTheSettingsByteForByte) {
+  const std::string latin1 = "/bilder-\xe9/caf\xe9 \xff.jpg";
   {
     auto mediator = Make({latin1});
     window_.show();
@@ -212,6 +212,10 @@ TEST_F(MediatorTest, NamesThatAreNoValidUtf8ReachTheEngineByteForByte) {
   TestSupport::Drain();
   EXPECT_EQ(opened_, std::vector<std::string>{latin1}) << "from a desktop open event";
   EXPECT_TRUE(TestSupport::Alerts().empty());
+  // The last session and the open dialog's folder, as the next start reads them.
+  const Zentor::App::SettingsManager stored("Glimra", "Zentor");
+  EXPECT_EQ(stored.GetString(Settings::Name(Settings::OPEN, Settings::FILE), ""), latin1);
+  EXPECT_EQ(stored.GetString(Settings::Name(Settings::OPEN, Settings::PATH), ""), "/bilder-\xe9");
 }
 
 TEST_F(MediatorTest, FailedOpenOfAnyKindShowsTheErrorAndKeepsTheOpenImage) {
