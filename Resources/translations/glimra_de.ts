@@ -1455,5 +1455,9 @@ Bitte starten Sie das Programm neu.</translation>
         <source>Out of memory</source>
         <translation>Nicht genügend Arbeitsspeicher</translation>
     </message>
+    <message>
+        <source>The last session of &quot;%1&quot; is already open in another copy of the program</source>
+        <translation>Die letzte Sitzung von „%1“ ist bereits in einer anderen Instanz des Programms geöffnet</translation>
+    </message>
 </context>
 </TS>

@@ -288,7 +288,9 @@ TEST_F(MediatorTest, LastSessionIsRestoredOnlyWhenStoredAndNotHeldByAnotherCopy)
     Zentor::App::SessionFolderLock otherCopy(folder);
     TestSupport::Alerts().clear();
     mediator->RestoreLastSession();
-    EXPECT_EQ(AlertTexts(), std::vector<QString>{OPEN_ERROR.arg(QStringLiteral("last.jpg"))});
+    EXPECT_EQ(AlertTexts(), std::vector<QString>{QStringLiteral(
+                                "<b>Could not open the file 'last.jpg'.</b><br>The last session of &quot;/pictures/"
+                                "last.jpg&quot; is already open in another copy of the program")});
     EXPECT_TRUE(opened_.empty()) << "a session in use is left alone";
   }
   TestSupport::Alerts().clear();
