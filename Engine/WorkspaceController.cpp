@@ -7,6 +7,7 @@
 #include "Engine/BusyCursor.h"
 #include "Engine/ColorspaceConverter.h"
 #include "Engine/PaintTools.h"
+#include "GlimraCore/GlimraExceptions.h"
 #include "Platform/AppShell/Application.h"
 #include "Platform/AppShell/RegularFile.h"
 #include "Platform/AppShell/SessionFolderLock.h"
@@ -20,6 +21,7 @@
 #include <QPainter>
 
 #include <boost/exception/diagnostic_information.hpp>
+#include <boost/exception/errinfo_file_name.hpp>
 #include <boost/exception/get_error_info.hpp>
 #include <glog/logging.h>
 
@@ -46,7 +48,27 @@ const char* const TARGET_NAME = "target";
 // Longer is no file name.
 constexpr qint64 MAX_TARGET_SIZE = 64 << 10;
 
+// The cause the open error gives for a session folder that another copy holds; a message key of
+// the "core" domain, the picture's name as %1.
+const char* const SESSION_IN_USE =
+    QT_TRANSLATE_NOOP("core", "The last session of \"%1\" is already open in another copy of the program");
+
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// A restore whose session folder cannot be held: another copy works in it, or the folder cannot
+// be written (a full disk, no permission). The failure names the picture, so that the open error
+// gives the cause rather than calling the picture damaged.
+[[noreturn]] void ThrowSessionNotHeld(const std::string& path, const QString& folder) {
+  std::string cause;
+  if (App::SessionFolderLock::IsHeld(folder)) {
+    cause = SESSION_IN_USE;
+    cause.replace(cause.find("%1"), 2, path);
+  } else {
+    cause = "Cannot open \"" + path + "\": " + GetDescription(IOExceptionTempFolder());
+  }
+  LOG(WARNING) << "The session folder cannot be held: " << folder.toStdString();
+  ZENTOR_THROW(IOException() << TagDescription(cause) << boost::errinfo_file_name(path));
+}
 
 // Whether a name in the file system's bytes comes back unchanged from a QString: one that is no
 // valid UTF-8 (a Latin-1 name) does not, and Qt's path functions would hand back other bytes.
@@ -133,10 +155,9 @@ std::unique_ptr<WorkspaceController::PendingOpen> WorkspaceController::Prepare(I
   // Locked from before the engine writes to it until the controller goes.
   open->folder_ = sessions + QString::fromStdString(sessionId) + QLatin1Char('/');
   open->lock_ = std::make_unique<App::SessionFolderLock>(open->folder_);
-  // A session that another copy locked first (both found it free) is that copy's: two engines
-  // in one folder would delete each other's swap files.
-  if (!open->newSession_ && !open->lock_->IsLocked())
-    ZENTOR_THROW_DESC(Zentor::Exception, "The session folder is in use: " + open->folder_.toStdString());
+  // A session that another copy locked first is that copy's: two engines in one folder would
+  // delete each other's swap files.
+  if (!open->newSession_ && !open->lock_->IsLocked()) ThrowSessionNotHeld(path, open->folder_);
   LOG(INFO) << "Temporary folder:" << QDir(open->folder_).absolutePath().toStdString();
 
   open->path_ = path;

@@ -1,6 +1,5 @@
 #include "main/Mediator.h"
 
-#include "Core/Interfaces/Exception.h"
 #include "Customization/ExtensionFormatHelper.h"
 #include "Customization/SettingsName.h"
 #include "Engine/StatisticsEventHandler.h"
@@ -20,7 +19,6 @@
 #include <QUrl>
 
 #include <boost/exception/diagnostic_information.hpp>
-#include <boost/exception/errinfo_file_name.hpp>
 #include <boost/program_options.hpp>
 #include <glog/logging.h>
 
@@ -38,11 +36,6 @@ namespace {
 
 // How long a restore waits for a copy of the program that still holds the session while it closes.
 constexpr int CLOSING_COPY_WAIT_MS = 2000;
-
-// The cause the open error gives for a last session that another copy works in; a message key of
-// the "core" domain, the file's name as %1.
-const char* const SESSION_IN_USE =
-    QT_TRANSLATE_NOOP("core", "The last session of \"%1\" is already open in another copy of the program");
 
 // Every style but "/" for short options, with which an absolute path would be taken for one.
 constexpr int COMMAND_LINE_STYLE =
@@ -244,15 +237,11 @@ void Mediator::RestoreLastSession() {
   try {
     if (file.empty() || session.empty()) {
       LOG(WARNING) << "There is no last session to restore";
-    } else if (App::SessionFolderLock::IsHeld(
-                   App::Application::GetApplicationTemporaryFilesDir() + QString::fromStdString(session),
-                   CLOSING_COPY_WAIT_MS)) {
-      // Another running copy works in it; a second engine on the same folder would spoil both.
-      // A copy that is closing writes its session and thumbnail and then lets go: that is waited for.
-      std::string cause = SESSION_IN_USE;
-      cause.replace(cause.find("%1"), 2, file);
-      ZENTOR_THROW(Zentor::Exception() << TagDescription(cause) << boost::errinfo_file_name(file));
     } else {
+      // A copy that is closing writes its session and thumbnail and then lets go: that is waited
+      // for. One that goes on working in the session keeps it, and the open refuses it.
+      App::SessionFolderLock::IsHeld(App::Application::GetApplicationTemporaryFilesDir() + QString::fromStdString(session),
+                                     CLOSING_COPY_WAIT_MS);
       Open(file, session);
       return;
     }

@@ -1,6 +1,7 @@
 // The mediator over the main window with fake engines: the command line, opening and its
 // failures, the last session, the print-screen count and the statistics switch.
 #include "support/ProgramTestSupport.h"
+#include "support/FileAccessSupport.h"
 
 #include "Core/Interfaces/Exception.h"
 #include "Customization/SettingsName.h"
@@ -298,6 +299,21 @@ TEST_F(MediatorTest, LastSessionIsRestoredOnlyWhenStoredAndNotHeldByAnotherCopy)
   EXPECT_TRUE(TestSupport::Alerts().empty());
   EXPECT_EQ(opened_, std::vector<std::string>{"/pictures/last.jpg"});
   EXPECT_EQ(sessions_, std::vector<std::string>{"last"});
+}
+
+TEST_F(MediatorTest, ALastSessionWhoseFolderCannotBeWrittenIsRefusedWithTheCause) {
+  AppSettings().SetString(Settings::Name(Settings::OPEN, Settings::FILE), "/pictures/last.jpg");
+  AppSettings().SetString(Settings::Name(Settings::SESSION, Settings::ID), "full");
+  auto mediator = Make();
+  {
+    // As on a full disk: the session's lock file cannot be written.
+    TestSupport::FileSizeLimit full(0);
+    mediator->RestoreLastSession();
+  }
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_EQ(AlertTexts(), std::vector<QString>{QStringLiteral(
+                              "<b>Could not open the file 'last.jpg'.</b><br>Cannot open &quot;/pictures/last.jpg&quot;: "
+                              "The folder containing temporary data is unavailable.\nPlease restart the program.")});
 }
 
 TEST_F(MediatorTest, ARestoreWaitsForTheCopyThatIsClosingTheSession) {
