@@ -2,6 +2,7 @@
 
 #include "GlimraCore/Helpers/ResizeHelper.h"
 #include "GlimraCore/IGlimraCore.h"
+#include "Proc/Interfaces/IDataVideo.h"
 #include "UI/FitIntoItemDelegate.h"
 #include "ui_ResizeDialog.h"
 
@@ -75,6 +76,15 @@ double StoredResolution(const Core::Property& settings) {
   } catch (const std::exception&) {
     return ResizeDialog::RESOLUTION_72PPI;
   }
+}
+
+// The longest a side may be beside the other side's pixels, so that the picture stays within what
+// the decoders open again. The resize raises odd sides to even, so both are taken even.
+int AreaSideLimit(double other) {
+  long long otherPixels = std::max(1LL, static_cast<long long>(other + 0.5));
+  otherPixels += otherPixels % 2;
+  const long long limit = static_cast<long long>(Proc::DataVideoFF::MAX_DECODED_PIXELS) / otherPixels;
+  return static_cast<int>(limit - limit % 2);
 }
 
 }  // namespace
@@ -260,19 +270,29 @@ void ResizeDialog::FillComboBoxValues(QComboBox* combo, const Map& values, QAbst
 int ResizeDialog::PixelLimit() const { return std::max({MAX_PIXEL_SIZE, sourceWidth, sourceHeight}); }
 
 void ResizeDialog::SetSizeConstraints() {
+  if (!ui->checkBoxScale->isChecked()) {
+    LimitFreeSide(ui->spinBoxWidth, width, sourceWidth, height);
+    LimitFreeSide(ui->spinBoxHeight, height, sourceHeight, width);
+    return;
+  }
   const int pixelLimit = PixelLimit();
   int widthLimit = pixelLimit;
   int heightLimit = pixelLimit;
-  if (ui->checkBoxScale->isChecked()) {
-    // 64 bits: a side times the limit overflows an int for sides past 214748 pixels.
-    if (sourceWidth > sourceHeight) {
-      heightLimit = static_cast<int>(static_cast<long long>(sourceHeight) * pixelLimit / sourceWidth);
-    } else if (sourceHeight > sourceWidth) {
-      widthLimit = static_cast<int>(static_cast<long long>(sourceWidth) * pixelLimit / sourceHeight);
-    }
+  // 64 bits: a side times the limit overflows an int for sides past 214748 pixels.
+  if (sourceWidth > sourceHeight) {
+    heightLimit = static_cast<int>(static_cast<long long>(sourceHeight) * pixelLimit / sourceWidth);
+  } else if (sourceHeight > sourceWidth) {
+    widthLimit = static_cast<int>(static_cast<long long>(sourceWidth) * pixelLimit / sourceHeight);
   }
   SetSpinBoxConstraint(ui->spinBoxWidth, std::max(1, widthLimit), sourceWidth);
   SetSpinBoxConstraint(ui->spinBoxHeight, std::max(1, heightLimit), sourceHeight);
+}
+
+void ResizeDialog::LimitFreeSide(QDoubleSpinBox* spinBox, double& side, int sourceSize, double other) {
+  const int limit = std::min(PixelLimit(), AreaSideLimit(other));
+  // Past the limit by a unit's rounding only: the box shows what OK applies.
+  side = std::min(side, static_cast<double>(limit));
+  SetSpinBoxConstraint(spinBox, limit, sourceSize);
 }
 
 void ResizeDialog::SetSpinBoxConstraint(QDoubleSpinBox* spinBox, int limit, int sourceSize) {
@@ -287,7 +307,13 @@ void ResizeDialog::SetResolutionConstraints(double value) {
   double limit = std::max<double>(MAX_PIXEL_SIZE, value);
   const double longer = std::max(width, height);
   // The resolution at which the longer side would reach the pixel limit at the same print size.
-  if (IsUOMHardware(sizeUnit) && longer > 0.0) limit = value * PixelLimit() / longer;
+  if (IsUOMHardware(sizeUnit) && longer > 0.0) {
+    limit = value * PixelLimit() / longer;
+    // Both sides grow with the resolution: the picture stays within what the decoders open again
+    // (and keeps its own size, however close to that it is).
+    const double area = static_cast<double>(Proc::DataVideoFF::MAX_DECODED_PIXELS);
+    limit = std::min(limit, value * std::max(1.0, std::sqrt(area / ((width + 2.0) * (height + 2.0)))));
+  }
   ui->spinBoxResolution->setMaximum(limit);
 }
 
@@ -327,7 +353,12 @@ void ResizeDialog::OnWidthChanged(double value) {
   ui->comboBoxFitInto->setCurrentIndex(0);
   width = s_fromUOMFunctions[sizeUnit](value, sourceWidth, resolution);
   SetResolutionConstraints(ResolutionShown(resolution));
-  if (ui->checkBoxScale->isChecked()) SetHeight();
+  // The box being typed in is left alone: setting its range rewrites its text.
+  if (ui->checkBoxScale->isChecked()) {
+    SetHeight();
+  } else {
+    LimitFreeSide(ui->spinBoxHeight, height, sourceHeight, width);
+  }
 }
 
 void ResizeDialog::OnHeightChanged(double value) {
@@ -335,7 +366,11 @@ void ResizeDialog::OnHeightChanged(double value) {
   ui->comboBoxFitInto->setCurrentIndex(0);
   height = s_fromUOMFunctions[sizeUnit](value, sourceHeight, resolution);
   SetResolutionConstraints(ResolutionShown(resolution));
-  if (ui->checkBoxScale->isChecked()) SetWidth();
+  if (ui->checkBoxScale->isChecked()) {
+    SetWidth();
+  } else {
+    LimitFreeSide(ui->spinBoxWidth, width, sourceWidth, height);
+  }
 }
 
 void ResizeDialog::OnUOMChanged(int index) {

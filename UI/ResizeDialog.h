@@ -104,6 +104,9 @@ class ResizeDialog : public QDialog {
   int PixelLimit() const;
   void SetSizeConstraints();
   void SetSpinBoxConstraint(QDoubleSpinBox* spinBox, int limit, int sourceSize);
+  // Without kept proportions a side's limit also follows the other side, so that the picture
+  // keeps to the pixels a picture may have to open again.
+  void LimitFreeSide(QDoubleSpinBox* spinBox, double& side, int sourceSize, double other);
   // value is the resolution as the spin box shows it (in the resolution unit in force).
   void SetResolutionConstraints(double value);
   void SetSize(double pixels, QDoubleSpinBox* spinBox, Settings::SizeUOM::Values unit, int fullSize,

@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
@@ -234,4 +235,36 @@ TEST_F(ResizeDialogTest, NumbersFollowTheLanguage) {
   EXPECT_EQ("1024 \u00D7 768 px", Combo(dialog, "comboBoxFitInto")->itemText(3).toStdString());
   Combo(dialog, "comboBoxUOM")->setCurrentIndex(Zentor::Glimra::Settings::SizeUOM::PERCENTS);
   EXPECT_EQ("100,00", Spin(dialog, "spinBoxWidth")->text().toStdString());
+}
+
+// Without kept proportions the sides of a wide picture cannot together pass the pixels that the
+// decoders open again, neither typed nor through a higher resolution in a print unit.
+TEST_F(ResizeDialogTest, FreeSidesStayWithinThePixelsThatOpenAgain) {
+  const auto appliedPixels = [](const ResizeDialog& d) {
+    const auto even = [](int side) { return static_cast<uint64_t>(side + side % 2); };
+    return even(d.GetWidth()) * even(d.GetHeight());
+  };
+  Picture(24000, 1000);
+  ResizeDialog dialog(*engine);
+  dialog.findChild<QCheckBox*>("checkBoxScale")->setChecked(false);
+  Spin(dialog, "spinBoxHeight")->setValue(24000.0);
+  EXPECT_LE(appliedPixels(dialog), Zentor::Proc::DataVideoFF::MAX_DECODED_PIXELS);
+  EXPECT_EQ(24000, dialog.GetWidth());
+  EXPECT_DOUBLE_EQ(Spin(dialog, "spinBoxHeight")->value(), dialog.GetHeight());
+
+  Spin(dialog, "spinBoxWidth")->setValue(12000.0);
+  Spin(dialog, "spinBoxHeight")->setValue(24000.0);
+  Combo(dialog, "comboBoxUOM")->setCurrentIndex(Zentor::Glimra::Settings::SizeUOM::CM);
+  QDoubleSpinBox* resolution = Spin(dialog, "spinBoxResolution");
+  resolution->setValue(resolution->maximum());
+  EXPECT_LE(appliedPixels(dialog), Zentor::Proc::DataVideoFF::MAX_DECODED_PIXELS);
+  EXPECT_GT(appliedPixels(dialog), Zentor::Proc::DataVideoFF::MAX_DECODED_PIXELS * 99 / 100);
+
+  // The limits follow while the user types, without touching the box being typed in.
+  Combo(dialog, "comboBoxUOM")->setCurrentIndex(Zentor::Glimra::Settings::SizeUOM::PERCENTS);
+  QDoubleSpinBox* width = Spin(dialog, "spinBoxWidth");
+  width->selectAll();
+  QTest::keyClicks(width, QLocale().toString(12.5, 'f', 1));
+  EXPECT_DOUBLE_EQ(12.5, width->value());
+  EXPECT_EQ(3000, dialog.GetWidth());
 }
