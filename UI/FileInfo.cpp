@@ -18,6 +18,7 @@
 #include <boost/lexical_cast.hpp>
 #include <boost/rational.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Zentor {
@@ -152,6 +153,20 @@ FileInfo::FileInfo(const Core::Property& info, const DecoderNameFunction& decode
   FillTable(table, data, sectionRows);
   table->setShowGrid(false);
   table->setItemDelegate(new CustomDelegate(table, sectionRows));
+  // A long value (a deep folder, a flash mode of many words) wraps onto the lines it needs instead
+  // of being cut; the rows follow the columns when the dialog is resized.
+  const auto fitRows = [table] {
+    const QAbstractItemView* view = table;
+    const int least = table->verticalHeader()->defaultSectionSize();
+    for (int row = 0; row < table->rowCount(); ++row) {
+      table->setRowHeight(row, std::max(least, view->sizeHintForRow(row)));
+    }
+  };
+  // A row taller than the table is scrolled through, not jumped over.
+  table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // Queued: the header tells of a new width before the columns have it.
+  connect(table->horizontalHeader(), &QHeaderView::sectionResized, table, fitRows, Qt::QueuedConnection);
+  fitRows();
 
   setWindowTitle(QObject::tr("%1 File Info").arg(QString::fromStdString(fileName)));
   connect(ui->okButton, &QToolButton::clicked, this, &QDialog::accept);

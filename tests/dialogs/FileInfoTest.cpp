@@ -7,7 +7,9 @@
 #include "Proc/Interfaces/IDataVideo.h"
 #include "UI/FileInfo.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLocale>
 #include <QTableWidget>
 
@@ -191,6 +193,34 @@ TEST(FileInfoTable, MainRowsShowNaForMissingFacts) {
                                              "Format=Format unknown"};
   EXPECT_EQ(expected, Rows(dialog));
   EXPECT_EQ("a.png File Info", dialog.windowTitle());
+}
+
+// A value longer than its column, here a deep folder, shows on as many lines as it needs.
+TEST(FileInfoTable, LongValueWrapsInsteadOfBeingCut) {
+  const QString folder = QStringLiteral("/home/anna/Pictures/Holidays in South Tyrol 2024/Day three - the walk up "
+                                        "to the lake at dawn, with fog over the water");
+  Property info(IImageMetadata::IMAGE_METADATA);
+  Property main(IImageMetadata::BASE_INFO_MAIN);
+  main.Add(Entry(IFormatFile::TAG_FILE_PATH, folder.toStdString()));
+  for (const char* side : {Zentor::Conf::IFormatCodecVideo::TAG_WIDTH, Zentor::Conf::IFormatCodecVideo::TAG_HEIGHT}) {
+    Property entry = Entry(side, "6000");
+    entry.SetChildT(IImageMetadata::VALUE, 6000LL);
+    main.Add(entry);
+  }
+  info.Add(main);
+  FileInfo dialog(info, nullptr);
+  dialog.show();
+  QCoreApplication::processEvents();
+
+  auto* table = dialog.findChild<QTableWidget*>("tableWidget");
+  const QRect cell = table->visualRect(table->model()->index(0, 1));
+  const QRect needed = table->fontMetrics().boundingRect(QRect(0, 0, cell.width() - 8, 0),
+                                                         Qt::TextWordWrap | Qt::TextWrapAnywhere, folder);
+  EXPECT_GE(cell.height(), needed.height());
+  EXPECT_GT(needed.height(), 2 * table->fontMetrics().lineSpacing());
+  // A value that fits its column as the dialog shows it keeps the usual row.
+  ASSERT_EQ("Dimensions=6000 \u00D7 6000 pixels", Rows(dialog).at(2));
+  EXPECT_EQ(table->verticalHeader()->defaultSectionSize(), table->rowHeight(2));
 }
 
 TEST(FileInfoTable, RealPhotoShowsCameraDatesAndSize) {
