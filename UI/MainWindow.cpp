@@ -727,7 +727,9 @@ void MainWindow::OnPrintClicked() {
     printer.setDocName(name);
     // Without a printer the dialog offers only a file; it starts with a name of its own.
     if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-      const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+      QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+      // A documents folder that is not there would make the proposed file one the dialog refuses.
+      if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
       printer.setOutputFileName(QDir(folder).filePath((name.isEmpty() ? QStringLiteral("Glimra") : name) + ".pdf"));
     }
     if (!dialogs_->ExecPrintDialog(printer, this)) return;

@@ -11,7 +11,10 @@
 #include "UI/PicturePrinter.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPrinterInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -408,6 +411,21 @@ TEST_F(DocumentCommandsTest, PrintingWritesTheWholePictureShrunkToThePage) {
   TestSupport::Alerts().clear();
   Action("actionPrint")->trigger();
   EXPECT_EQ(TestSupport::Alerts().size(), 1u);
+
+  // Without a printer the file offered lies in a folder that is there, also in a home folder
+  // without a documents folder.
+  if (!QPrinterInfo::availablePrinterNames().isEmpty()) return;
+  QTemporaryDir home;
+  const QByteArray homeBefore = qgetenv("HOME");
+  qputenv("HOME", home.path().toLocal8Bit());
+  QString offered;
+  dialogs->print = [&](QPrinter& printer) {
+    offered = printer.outputFileName();
+    return false;
+  };
+  Action("actionPrint")->trigger();
+  qputenv("HOME", homeBefore);
+  EXPECT_TRUE(QFileInfo(offered).dir().exists()) << offered.toStdString();
 }
 
 // A picture too large to copy for the printer comes as no picture: no blank page, and an alert.
