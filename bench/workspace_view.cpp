@@ -10,6 +10,7 @@
 #include "Workspace/WorkspaceView.h"
 
 #include <QApplication>
+#include <QGraphicsPixmapItem>
 #include <QImage>
 #include <QTest>
 
@@ -157,7 +158,13 @@ int main(int argc, char** argv) {
   }
   auto start = Clock::now();
   QTest::mouseRelease(viewport, Qt::LeftButton, {}, point(MOVES));
-  while (scene.items().size() != 1) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  // The stroke's patches go once the picture is rebuilt; the picture and the selection stay.
+  const auto patches = [&scene] {
+    const QList<QGraphicsItem*> items = scene.items();
+    return std::count_if(items.begin(), items.end(),
+                         [](const QGraphicsItem* item) { return item->type() == QGraphicsPixmapItem::Type; });
+  };
+  while (patches() != 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   const double stop = Seconds(start);
   const bool selected = tools.HasSelectedArea();
   const long peakKb = PeakKb();
