@@ -28,8 +28,9 @@ GlimraPainterClone::GlimraPainterClone(const Core::Property& settings, const Gli
                                        const Proc::OneInputEffectPtr& alphaExtractor,
                                        const Proc::TwoInputEffectPtr& alphaInserter)
     : GlimraPainterBrush(true, brush, undo, blend, alphaExtractor, alphaInserter), settings_(settings) {
-  // The stroke reads the picture as it was when the stroke began.
-  picture_ = undo->GetVideoCopy();
+  // The stroke reads the picture as it was when the stroke began. The store never writes into a
+  // frame it holds, and every blend writes into a copy, so the stored frame itself serves.
+  picture_ = undo->GetVideo();
   if (!picture_) ZENTOR_THROW_DESC(PainterException, "There is no picture to clone from");
   offsetX_ = ReadOffset(settings, IGlimraDrawer::OFFSET_X);
   offsetY_ = ReadOffset(settings, IGlimraDrawer::OFFSET_Y);
