@@ -2,6 +2,7 @@
 
 #include "Platform/Effects/AlphaPlanes.h"
 #include "Platform/Effects/ColorSpaceConverter.h"
+#include "Platform/Effects/ParallelRows.h"
 #include "Platform/Effects/PixelLayout.h"
 
 extern "C" {
@@ -179,24 +180,29 @@ void Blend::ProcessInternal(DataVideoPtr& frame, const DataVideoPtr& pictureIn) 
   if (layout.Valid()) {
     const uint32_t px0 = static_cast<uint32_t>(left - x_);
     const uint32_t py0 = static_cast<uint32_t>(top - y_);
-    for (int64_t y = top; y < bottom; ++y) {
-      const uint32_t py = py0 + static_cast<uint32_t>(y - top);
-      const uint8_t* s = pp.data[0] + size_t(py) * pp.linesize[0] + size_t(px0) * layout.bpp;
-      uint8_t* t = tp.data[0] + size_t(y) * tp.linesize[0] + size_t(left) * layout.bpp;
-      for (int64_t x = left; x < right; ++x, s += layout.bpp, t += layout.bpp) {
-        const uint32_t px = px0 + static_cast<uint32_t>(x - left);
-        unsigned a = full.data ? full.At(px, py) : (layout.a >= 0 ? s[layout.a] : 255u);
-        a = (a * global + 127u) / 255u;
+    // Rows are blended apart: a selection over most of a large picture is laid on a few threads.
+    const uint32_t rows = static_cast<uint32_t>(bottom - top);
+    ParallelRows(rows, uint64_t(right - left) * rows * layout.bpp, [&](uint32_t row) {
+      // Copies the writes below cannot alias: they stay in registers.
+      const PackedLayout l = layout;
+      const AlphaSource alpha = full;
+      const unsigned g = global;
+      const uint32_t py = py0 + row;
+      const uint8_t* s = pp.data[0] + size_t(py) * pp.linesize[0] + size_t(px0) * l.bpp;
+      uint8_t* t = tp.data[0] + size_t(top + row) * tp.linesize[0] + size_t(left) * l.bpp;
+      for (uint32_t px = px0; px < px0 + uint32_t(right - left); ++px, s += l.bpp, t += l.bpp) {
+        unsigned a = alpha.data ? alpha.At(px, py) : (l.a >= 0 ? s[l.a] : 255u);
+        a = (a * g + 127u) / 255u;
         if (a == 0) continue;
-        if (layout.grey) {
+        if (l.grey) {
           t[0] = Mix(t[0], s[0], a);
         } else {
-          t[layout.r] = Mix(t[layout.r], s[layout.r], a);
-          t[layout.g] = Mix(t[layout.g], s[layout.g], a);
-          t[layout.b] = Mix(t[layout.b], s[layout.b], a);
+          t[l.r] = Mix(t[l.r], s[l.r], a);
+          t[l.g] = Mix(t[l.g], s[l.g], a);
+          t[l.b] = Mix(t[l.b], s[l.b], a);
         }
       }
-    }
+    });
     return;
   }
 
