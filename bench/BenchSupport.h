@@ -4,6 +4,7 @@
 
 #include "GlimraCore/IGlimraCore.h"
 #include "Platform/Bedrock/TempName.h"
+#include "Proc/Interfaces/IColorSpaceConverter.h"
 
 #include <boost/exception/diagnostic_information.hpp>
 #include <sys/resource.h>
@@ -95,6 +96,15 @@ inline Zentor::Glimra::IGlimraCore::Initializer EngineInit(const std::string& im
   };
   init.statisticsHandler = statistics;
   return init;
+}
+
+// The pixel formats the program shows without a copy, as it asks them of the engine.
+inline Zentor::Core::Property ProgramColorspaces() {
+  Zentor::Core::Property settings = Zentor::Proc::IColorSpaceConverter::MakeSettings(
+      {AV_PIX_FMT_RGB24, AV_PIX_FMT_MONOBLACK, AV_PIX_FMT_BGRA, AV_PIX_FMT_RGB565LE, AV_PIX_FMT_RGB555LE,
+       AV_PIX_FMT_RGB444LE, AV_PIX_FMT_BGR0});
+  settings.SetChildT(Zentor::Proc::IColorSpaceConverter::HAZ_ALPHA, true);
+  return settings;
 }
 
 }  // namespace Bench

@@ -7,6 +7,8 @@
 #include "BenchSupport.h"
 
 #include "Core/Interfaces/Property.h"
+#include "GlimraCore/IGlimraBrush.h"
+#include "Platform/Formats/IFormatCodec.h"
 #include "Proc/Interfaces/IEffectCrop.h"
 #include "Proc/Interfaces/IEffectMagicEnhance.h"
 #include "Proc/Interfaces/IFlip.h"
@@ -123,6 +125,7 @@ int main(int argc, char** argv) {
           EngineInit(file, dir + "/session/", "open" + std::to_string(session++), &statistics);
       time("open " + file.substr(file.rfind('.') + 1) + " and GetVideoParts", [&] {
         boost::intrusive_ptr<Glimra::IGlimraCore> engine = Glimra::IGlimraCore::Create(init);
+        engine->SetOutputColorSpace(ProgramColorspaces());
         engine->GetVideoParts();
       });
     }
@@ -130,6 +133,7 @@ int main(int argc, char** argv) {
         EngineInit(files[0], dir + "/session/", "effects" + std::to_string(session++), &statistics);
     boost::intrusive_ptr<Glimra::IGlimraCore> engine = Glimra::IGlimraCore::Create(init);
     engine->RegisterCoreEventHandler(&failures);
+    engine->SetOutputColorSpace(ProgramColorspaces());
     engine->GetVideoParts();
     for (const Effect& effect : Effects()) {
       const std::string name = effect.name;
@@ -152,6 +156,61 @@ int main(int argc, char** argv) {
       // Back to the photo for the next effect.
       engine->Undo();
     }
+    // A row of effects without undo between them, so that the store swaps the older pictures to
+    // disk; then undo and redo through all of them, each read back as needed.
+    const std::vector<Effect> effects = Effects();
+    for (size_t i = 0; i < 5; ++i) {
+      time("row: " + std::string(effects[i].name), [&] {
+        engine->ApplyEffect(effects[i].preset, true);
+        engine->GetVideoParts();
+      });
+    }
+    for (int i = 0; i < 5; ++i) {
+      time("row: undo " + std::to_string(i + 1), [&] {
+        engine->Undo();
+        engine->GetVideoParts();
+      });
+    }
+    for (int i = 0; i < 5; ++i) {
+      time("row: redo " + std::to_string(i + 1), [&] {
+        engine->Redo();
+        engine->GetVideoParts();
+      });
+    }
+    // A large selection: five brush strokes across most of the picture; the release of the last
+    // and the view's GetVideoParts, which lays the selection over its bounds; then an effect that
+    // turns the selection too, and its undo.
+    Property brush(Glimra::IGlimraBrush::CLASS_ID);
+    brush.SetChildT(Glimra::IGlimraBrush::TAG_BRUSH_TYPE, Glimra::IGlimraBrush::CIRCLE);
+    brush.SetChildT(Conf::IFormatCodecVideo::TAG_WIDTH, 300LL);
+    brush.SetChildT(Conf::IFormatCodecVideo::TAG_HEIGHT, 300LL);
+    engine->SetBrush(brush);
+    Property paint(Glimra::IGlimraDrawer::CLASS_ID);
+    paint.SetChildT(Glimra::IGlimraDrawer::TAG_PAINT_TYPE, Glimra::IGlimraDrawer::SEL_BRUSH);
+    engine->PaintInit(paint);
+    for (int stroke = 0; stroke < 5; ++stroke) {
+      const int y = 600 + stroke * 700;
+      const auto draw = [&] {
+        engine->PaintStart(300, y);
+        for (int x = 300; x < WIDTH - 300; x += 20) engine->Paint(x, y + (x / 20 % 2) * 10);
+        engine->PaintStop(WIDTH - 300, y);
+        engine->GetVideoParts();
+      };
+      if (stroke == 4) {
+        time("selection: last stroke and GetVideoParts", draw);
+      } else {
+        draw();
+      }
+    }
+    time("selection: GetVideoParts", [&] { engine->GetVideoParts(); });
+    time("selection: rotate 90", [&] {
+      engine->ApplyEffect(effects[1].preset, true);
+      engine->GetVideoParts();
+    });
+    time("selection: undo", [&] {
+      engine->Undo();
+      engine->GetVideoParts();
+    });
   }
   for (const std::string& name : order) std::printf("%-36s %8.3f s\n", name.c_str(), Median(times[name]));
   std::printf("peak memory                          %8.1f MB\n", PeakKb() / 1024.0);

@@ -10,7 +10,6 @@
 #include "GlimraCore/IGlimraBrush.h"
 #include "Platform/ComponentHub/CoreManager.h"
 #include "Platform/ServiceClient/ClientAPI.h"
-#include "Proc/Interfaces/IColorSpaceConverter.h"
 #include "Proc/Interfaces/IEffectInpaint.h"
 
 #include <glog/logging.h>
@@ -30,15 +29,6 @@ namespace {
 constexpr int OPEN_RUNS = 3;
 // The sensitivity the tools panel starts with.
 constexpr double LOOKUP_SIZE = 15.0;
-
-// The pixel formats the program shows without a copy, as it asks them of the engine.
-Property ProgramColorspaces() {
-  Property settings = Proc::IColorSpaceConverter::MakeSettings(
-      {AV_PIX_FMT_RGB24, AV_PIX_FMT_MONOBLACK, AV_PIX_FMT_BGRA, AV_PIX_FMT_RGB565LE, AV_PIX_FMT_RGB555LE,
-       AV_PIX_FMT_RGB444LE, AV_PIX_FMT_BGR0});
-  settings.SetChildT(Proc::IColorSpaceConverter::HAZ_ALPHA, true);
-  return settings;
-}
 
 // A memory figure of this process from /proc, in kB: "VmHWM:" (the peak) or "VmRSS:" (now).
 long StatusKb(const std::string& field) {
