@@ -27,11 +27,16 @@ DataVideoPtr MapPixels(const IDataVideo& source, const PackedLayout& layout, F f
   const Picture& sp = source.GetPicture();
   Picture& rp = result->GetPicture();
   const size_t rowBytes = size_t(source.GetWidth()) * layout.bpp;
+  const uint32_t width = source.GetWidth();
+  const int bpp = layout.bpp;
   ParallelRows(source.GetHeight(), uint64_t(rowBytes) * source.GetHeight(), [&](uint32_t y) {
+    // A copy of its own per row: the writes below cannot alias it, so its tables and offsets
+    // stay in registers instead of being read again for every pixel.
+    const F pixel = f;
     const uint8_t* s = sp.data[0] + size_t(y) * sp.linesize[0];
     uint8_t* t = rp.data[0] + size_t(y) * rp.linesize[0];
     std::memcpy(t, s, rowBytes);
-    for (uint32_t x = 0; x < source.GetWidth(); ++x, s += layout.bpp, t += layout.bpp) f(s, t);
+    for (uint32_t x = 0; x < width; ++x, s += bpp, t += bpp) pixel(s, t);
   });
   return result;
 }
@@ -58,7 +63,7 @@ void Grayscale::ProcessInternal(DataVideoPtr& frame) {
   CheckedFrame(frame, "source");
   if (FormatIsGrey(frame->GetPixelFormat())) return;
   OnPacked(frame, [](const IDataVideo& source, const PackedLayout& l) {
-    return MapPixels(source, l, [&l](const uint8_t* s, uint8_t* t) {
+    return MapPixels(source, l, [l](const uint8_t* s, uint8_t* t) {
       const uint8_t y = Luma(s[l.r], s[l.g], s[l.b]);
       t[l.r] = t[l.g] = t[l.b] = y;
     });
@@ -114,14 +119,18 @@ MagicEnhance::Plan MagicEnhance::MakePlan(const IDataVideo& frame, bool contrast
   // Joint stretch between the 0.5 and 99.5 percentiles of the balanced channels.
   double lo = 0.0, scale = 1.0;
   if (contrast) {
+    // Each channel's balanced value looked up, not rounded again for every sample.
+    uint8_t balanced[3][256];
+    for (int c = 0; c < 3; ++c) {
+      for (int v = 0; v < 256; ++v) balanced[c][v] = Clamp8(static_cast<int>(std::lround(v * gain[c])));
+    }
     uint64_t histogram[256] = {};
     uint64_t count = 0;
+    const int channels = l.grey ? 1 : 3;
     forSamples([&](int r, int g, int b) {
       const int v[3] = {r, g, b};
-      for (int c = 0; c < (l.grey ? 1 : 3); ++c) {
-        ++histogram[Clamp8(static_cast<int>(std::lround(v[c] * gain[c])))];
-        ++count;
-      }
+      for (int c = 0; c < channels; ++c) ++histogram[balanced[c][v[c]]];
+      count += channels;
     });
     const uint64_t cut = count / 200;
     int low = 0, high = 255;
@@ -176,7 +185,7 @@ void MagicEnhance::ProcessInternal(DataVideoPtr& frame) {
   OnPacked(frame, [this](const IDataVideo& source, const PackedLayout& l) {
     const Plan plan = MakePlan(source, contrast_, saturation_, whiteBalance_, strength_);
     const int f = plan.saturation;
-    return MapPixels(source, l, [&plan, &l, f](const uint8_t* s, uint8_t* t) {
+    return MapPixels(source, l, [plan, l, f](const uint8_t* s, uint8_t* t) {
       if (l.grey) {
         t[0] = plan.lut[0][s[0]];
         return;
