@@ -4,6 +4,7 @@
 
 #include "GlimraCore/IGlimraCore.h"
 #include "Platform/Bedrock/TempName.h"
+#include "Platform/Formats/IFormatCodec.h"
 #include "Proc/Interfaces/IColorSpaceConverter.h"
 
 #include <boost/exception/diagnostic_information.hpp>
@@ -96,6 +97,13 @@ inline Zentor::Glimra::IGlimraCore::Initializer EngineInit(const std::string& im
   };
   init.statisticsHandler = statistics;
   return init;
+}
+
+// An effect preset of the class, with nothing else set.
+inline Zentor::Core::Property Preset(const char* classId) {
+  Zentor::Core::Property preset(classId);
+  preset.SetChildT(Zentor::Conf::IPreset::KEY_CLASS_ID, std::string(classId));
+  return preset;
 }
 
 // The pixel formats the program shows without a copy, as it asks them of the engine.

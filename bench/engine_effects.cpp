@@ -35,12 +35,6 @@ namespace {
 constexpr int WIDTH = 6000;
 constexpr int HEIGHT = 4000;
 
-Property Preset(const char* classId) {
-  Property preset(classId);
-  preset.SetChildT(Conf::IPreset::KEY_CLASS_ID, std::string(classId));
-  return preset;
-}
-
 Property Resize(long long width, long long height) {
   Property preset = Preset(Proc::IResize::CLASS_ID);
   preset.SetChildT(Proc::IResize::WIDTH, width);

@@ -62,12 +62,6 @@ void WritePhoto(const std::string& path) {
   Core::WriteWholeFileAtomic(path, bytes->Data(), bytes->Size());
 }
 
-Property Preset(const char* classId) {
-  Property preset(classId);
-  preset.SetChildT(Conf::IPreset::KEY_CLASS_ID, std::string(classId));
-  return preset;
-}
-
 template <class F>
 void Step(const char* name, F&& action) {
   const auto start = Clock::now();
