@@ -89,6 +89,11 @@ int AreaSideLimit(double other) {
 
 }  // namespace
 
+QSize CurrentPictureSize(IGlimraDrawer& drawer) {
+  const Proc::DataVideoPtr frame = drawer.GetVideoParts().picture;
+  return frame ? QSize(int(frame->GetWidth()), int(frame->GetHeight())) : QSize();
+}
+
 const char* const ResizeDialog::multiplicationSign = "\u00D7";
 
 std::map<int, ResizeDialog::ComboValue<SizeUOM::Values>> ResizeDialog::s_uomValues;
@@ -99,10 +104,10 @@ ResizeDialog::ResizeDialog(IGlimraDrawer& drawer, QWidget* parent, Qt::WindowFla
     : QDialog(parent, flags), ui(new ::Ui::ResizeDialog) {
   ui->setupUi(this);
 
-  const Proc::DataVideoPtr frame = drawer.GetVideo();
-  if (!frame || frame->GetWidth() == 0 || frame->GetHeight() == 0) return;
-  sourceWidth = static_cast<int>(frame->GetWidth());
-  sourceHeight = static_cast<int>(frame->GetHeight());
+  const QSize current = CurrentPictureSize(drawer);
+  if (current.isEmpty()) return;
+  sourceWidth = current.width();
+  sourceHeight = current.height();
   width = sourceWidth;
   height = sourceHeight;
   sourceResolution = resolution = StoredResolution(drawer.GetSettings());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 
 #include <map>
@@ -30,6 +31,10 @@ namespace ResolutionUOM {
 enum Values { PPI = 0, PPC = 1 };
 }
 }  // namespace Settings
+
+// The current picture's size in pixels, without laying the selection over a copy of it; empty
+// when there is no picture.
+QSize CurrentPictureSize(IGlimraDrawer& drawer);
 
 class ResizeDialog : public QDialog {
   Q_OBJECT

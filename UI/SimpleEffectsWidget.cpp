@@ -34,10 +34,7 @@ constexpr int SMALLEST_SIDE = 2;
 int RaiseToEven(long long value) { return int(value % 2 ? value + 1 : value); }
 
 // Whether the drawer's current picture has the given size.
-bool ShowsSize(IGlimraDrawer& drawer, QSize size) {
-  const Proc::DataVideoPtr frame = drawer.GetVideo();
-  return frame && QSize(int(frame->GetWidth()), int(frame->GetHeight())) == size;
-}
+bool ShowsSize(IGlimraDrawer& drawer, QSize size) { return CurrentPictureSize(drawer) == size; }
 
 Core::Property Preset(const char* classId) {
   Core::Property preset(classId);
@@ -166,9 +163,8 @@ void SimpleEffectsWidget::OnResizeImageClicked() {
     if (result == 0) return;
     // The tools may have gone with their image while the dialog was open.
     if (!paintTools) return;
-    const Proc::DataVideoPtr frame = drawer.GetVideo();
-    if (!frame) return;
-    const QSize current(int(frame->GetWidth()), int(frame->GetHeight()));
+    const QSize current = CurrentPictureSize(drawer);
+    if (current.isEmpty()) return;
     // A new resolution alone keeps every pixel: the step to an even size is for resampling.
     const std::vector<QSize> steps = (result & ResizeDialog::RESIZED)
                                          ? ResizeSteps(current, QSize(dialog.GetWidth(), dialog.GetHeight()))
