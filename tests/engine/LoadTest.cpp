@@ -277,17 +277,23 @@ void ExpectBlockColours(const DataVideoPtr& video) {
   }
 }
 
-// Also for a small TIFF, which the image read effect gives already turned: that answer is not
-// taken for a larger picture.
+// Also for a small TIFF, which both decoders read, and for a floating-point TIFF, which only the
+// image read effect reads: it is turned upright once.
 TEST(ImageLoading, ExifOrientationsLandUpright) {
   TempFolder folder;
   StatisticsHandler statistics;
   const cv::Mat upright = BlockPicture(4, 2);  // 64 x 32
-  for (const std::string extension : {".jpg", ".tif"}) {
+  for (const std::string extension : {".jpg", ".tif", "-float.tif"}) {
     for (int orientation = 2; orientation <= 8; ++orientation) {
       SCOPED_TRACE(extension + " " + std::to_string(orientation));
       const std::string path = folder.File("o" + std::to_string(orientation) + extension);
-      WriteImage(path, Stored(upright, orientation), 2);
+      if (extension == "-float.tif") {
+        cv::Mat samples;
+        Stored(upright, orientation).convertTo(samples, CV_32F, 1.0 / 255);
+        ASSERT_TRUE(cv::imwrite(path, samples));
+      } else {
+        WriteImage(path, Stored(upright, orientation), 2);
+      }
       WriteExif(path, {{"Exif.Image.Orientation", std::to_string(orientation)}});
 
       boost::intrusive_ptr<IGlimraCore> engine =

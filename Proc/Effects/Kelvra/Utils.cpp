@@ -90,9 +90,58 @@ cv::Mat ToFrameLayout(const cv::Mat& decoded) {
   }
 }
 
+// An uninitialised frame for an 8-bit matrix of one, three or four channels.
+DataVideoPtr FrameFor(int channels, int width, int height) {
+  AVPixelFormat format = AV_PIX_FMT_GRAY8;
+  switch (channels) {
+    case 1:
+      format = AV_PIX_FMT_GRAY8;
+      break;
+    case 3:
+      format = AV_PIX_FMT_BGR24;
+      break;
+    case 4:
+      format = AV_PIX_FMT_BGRA;
+      break;
+    default:
+      ZENTOR_THROW_DESC(EffectException, "Unsupported channel count");
+  }
+  return DataVideoFF::Create(format, width, height, 1, 1);
+}
+
+// The orientation tag (274) of a TIFF's first directory; 0 for another file or none.
+int TiffOrientation(const ReadAt& read) {
+  uint8_t head[16];
+  if (!read(0, head, 8) || (std::memcmp(head, "II", 2) != 0 && std::memcmp(head, "MM", 2) != 0)) return 0;
+  const bool little = head[0] == 'I';
+  auto number = [little](const uint8_t* p, size_t n) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < n; ++i) value = value << 8 | p[little ? n - 1 - i : i];
+    return value;
+  };
+  const uint64_t magic = number(head + 2, 2);
+  const bool big = magic == 43;
+  if ((magic != 42 && !big) || (big && !read(8, head + 8, 8))) return 0;
+  const size_t offsetSize = big ? 8 : 4, countSize = big ? 8 : 2, entrySize = big ? 20 : 12;
+  const uint64_t directory = number(head + (big ? 8 : 4), offsetSize);
+  uint8_t word[8];
+  if (!read(directory, word, countSize)) return 0;
+  const uint64_t entries = std::min<uint64_t>(number(word, countSize), 65535);
+  for (uint64_t e = 0; e < entries; ++e) {
+    uint8_t entry[20];
+    if (!read(directory + countSize + entrySize * e, entry, entrySize)) break;
+    if (number(entry, 2) == 274 && number(entry + 2, 2) == 3) {
+      return static_cast<int>(number(entry + offsetSize + 4, 2));
+    }
+  }
+  return 0;
+}
+
 // A frame of the decoded picture; null, with one warning, when nothing was decoded or the picture is
-// larger than a frame may be.
-DataVideoPtr DecodedFrame(const cv::Mat& picture, const std::string& what) {
+// larger than a frame may be. OpenCV gives a TIFF turned upright by its orientation tag whatever the
+// flags, while callers turn the stored layout upright themselves: a picture `turned` by an
+// orientation of 2 to 8 is written into the frame turned back, with no copy besides the frame.
+DataVideoPtr DecodedFrame(const cv::Mat& picture, int turned, const std::string& what) {
   if (picture.empty()) {
     LOG(WARNING) << "OpenCV cannot decode " << what;
     return nullptr;
@@ -102,7 +151,36 @@ DataVideoPtr DecodedFrame(const cv::Mat& picture, const std::string& what) {
     LOG(WARNING) << "The picture decoded from " << what << " is too large: " << picture.cols << " x " << picture.rows;
     return nullptr;
   }
-  return Utils::MatToFrame(picture);
+  if (turned < 2 || turned > 8) return Utils::MatToFrame(picture);
+  const bool sidesExchanged = turned >= 5;
+  DataVideoPtr frame = FrameFor(picture.channels(), sidesExchanged ? picture.rows : picture.cols,
+                                sidesExchanged ? picture.cols : picture.rows);
+  cv::Mat stored = Utils::GetMat(frame);
+  switch (turned) {
+    case 2:
+      cv::flip(picture, stored, 1);
+      break;
+    case 3:
+      cv::flip(picture, stored, -1);
+      break;
+    case 4:
+      cv::flip(picture, stored, 0);
+      break;
+    case 5:
+      cv::transpose(picture, stored);
+      break;
+    case 6:
+      cv::rotate(picture, stored, cv::ROTATE_90_COUNTERCLOCKWISE);
+      break;
+    case 7:
+      cv::transpose(picture, stored);
+      cv::flip(stored, stored, -1);
+      break;
+    case 8:
+      cv::rotate(picture, stored, cv::ROTATE_90_CLOCKWISE);
+      break;
+  }
+  return frame;
 }
 
 // A JPEG (it starts with a start-of-image marker) that ends before its end-of-image marker was cut
@@ -196,21 +274,7 @@ std::string LowerCase(std::string text) {
 }  // namespace
 
 DataVideoPtr Utils::MatToFrame(const cv::Mat& mat) {
-  AVPixelFormat format = AV_PIX_FMT_GRAY8;
-  switch (mat.channels()) {
-    case 1:
-      format = AV_PIX_FMT_GRAY8;
-      break;
-    case 3:
-      format = AV_PIX_FMT_BGR24;
-      break;
-    case 4:
-      format = AV_PIX_FMT_BGRA;
-      break;
-    default:
-      ZENTOR_THROW_DESC(EffectException, "Unsupported channel count");
-  }
-  DataVideoPtr frame = DataVideoFF::Create(format, mat.cols, mat.rows, 1, 1);
+  DataVideoPtr frame = FrameFor(mat.channels(), mat.cols, mat.rows);
   Picture& picture = frame->GetPicture();
   const size_t rowBytes = static_cast<size_t>(mat.cols) * mat.channels();
   for (int y = 0; y < mat.rows; ++y) {
@@ -221,6 +285,7 @@ DataVideoPtr Utils::MatToFrame(const cv::Mat& mat) {
 
 DataVideoPtr Utils::Decode(const std::string& path) {
   std::ifstream file(path, std::ios::binary | std::ios::ate);
+  int turned = 0;
   if (file) {
     const uint64_t size = static_cast<uint64_t>(static_cast<std::streamoff>(file.tellg()));
     const ReadAt read = [&](uint64_t offset, uint8_t* out, size_t n) {
@@ -230,8 +295,9 @@ DataVideoPtr Utils::Decode(const std::string& path) {
       return static_cast<bool>(file.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n)));
     };
     if (!MayDecode(read, size, path)) return nullptr;
+    turned = TiffOrientation(read);
   }
-  return DecodedFrame(ToFrameLayout(cv::imread(path, cv::IMREAD_UNCHANGED)), path);
+  return DecodedFrame(ToFrameLayout(cv::imread(path, cv::IMREAD_UNCHANGED)), turned, path);
 }
 
 DataVideoPtr Utils::Decode(const uint8_t* bytes, size_t length) {
@@ -239,9 +305,11 @@ DataVideoPtr Utils::Decode(const uint8_t* bytes, size_t length) {
     LOG(WARNING) << "OpenCV has no bytes to decode";
     return nullptr;
   }
-  if (!MayDecode(ReadFromBytes(bytes, length), length, "of " + std::to_string(length) + " bytes")) return nullptr;
+  const ReadAt read = ReadFromBytes(bytes, length);
+  if (!MayDecode(read, length, "of " + std::to_string(length) + " bytes")) return nullptr;
   const cv::Mat encoded(1, static_cast<int>(length), CV_8UC1, const_cast<uint8_t*>(bytes));
-  return DecodedFrame(ToFrameLayout(cv::imdecode(encoded, cv::IMREAD_UNCHANGED)), std::to_string(length) + " bytes");
+  return DecodedFrame(ToFrameLayout(cv::imdecode(encoded, cv::IMREAD_UNCHANGED)), TiffOrientation(read),
+                      std::to_string(length) + " bytes");
 }
 
 BlobPtr Utils::Encode(const DataVideoPtr& frame, const Core::Property& settings) {
