@@ -80,6 +80,19 @@ cv::Mat Texture(int width, int height, int type) {
   return picture;
 }
 
+// A JPEG of a 64 x 48 texture whose frame header declares width x height pixels.
+std::vector<uchar> JpegDeclaring(uint16_t width, uint16_t height) {
+  std::vector<uchar> jpeg;
+  EXPECT_TRUE(cv::imencode(".jpg", Texture(64, 48, CV_8UC3), jpeg));
+  for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xC0) continue;
+    jpeg[i + 5] = uchar(height >> 8), jpeg[i + 6] = uchar(height), jpeg[i + 7] = uchar(width >> 8);
+    jpeg[i + 8] = uchar(width);
+    break;
+  }
+  return jpeg;
+}
+
 }  // namespace
 
 TEST(KelvraVideoIO, RoundTrips) {
@@ -266,6 +279,26 @@ TEST(KelvraVideoIO, FailedDecodesYieldNoFrame) {
   EXPECT_THROW(Utils::Decode(wide.data(), wide.size()), Zentor::Core::MemoryException);
 }
 
+// A JPEG whose data ends long before the size its header declares is filled (a damaged header) is
+// refused instead of decoded with the rest grey. The shortest whole files still decode: a flat
+// picture coded with the shortest codes, progressive (one bit a block in its first scan), or with
+// restart markers.
+TEST(KelvraVideoIO, JpegDataTooShortForItsSizeIsRefused) {
+  const std::vector<uchar> damaged = JpegDeclaring(8000, 8000);
+  EXPECT_FALSE(Utils::Decode(damaged.data(), damaged.size()));
+
+  const cv::Mat flat(1500, 2000, CV_8UC1, cv::Scalar(128));
+  for (const std::vector<int>& options : {std::vector<int>{cv::IMWRITE_JPEG_OPTIMIZE, 1},
+                                          std::vector<int>{cv::IMWRITE_JPEG_PROGRESSIVE, 1},
+                                          std::vector<int>{cv::IMWRITE_JPEG_RST_INTERVAL, 1}}) {
+    std::vector<uchar> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", flat, jpeg, options));
+    const DataVideoPtr frame = Utils::Decode(jpeg.data(), jpeg.size());
+    ASSERT_TRUE(frame) << options[0];
+    EXPECT_EQ(frame->GetWidth(), 2000u);
+  }
+}
+
 // Cameras and phones append previews and videos after the end marker: such a JPEG is whole and
 // decodes, while one cut short still does not.
 TEST(KelvraVideoIO, JpegWithDataAfterItsEndIsRead) {
@@ -299,13 +332,7 @@ TEST(KelvraVideoIO, HeadersAreReadBeforeDecoding) {
   }
 
   // A JPEG whose frame header declares 16385 x 16385 pixels (libjpeg would fill them in grey).
-  std::vector<uchar> jpeg;
-  ASSERT_TRUE(cv::imencode(".jpg", Texture(64, 48, CV_8UC3), jpeg));
-  for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
-    if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xC0) continue;
-    for (size_t k : {i + 5, i + 7}) jpeg[k] = 0x40, jpeg[k + 1] = 0x01;
-    break;
-  }
+  const std::vector<uchar> jpeg = JpegDeclaring(16385, 16385);
   EXPECT_EQ(header(jpeg).width, 16385u);
   EXPECT_THROW(Utils::Decode(jpeg.data(), jpeg.size()), Zentor::Core::MemoryException);
   const std::string path = TempPath(".jpg");

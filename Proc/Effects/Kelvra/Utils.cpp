@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <set>
 #include <vector>
@@ -205,10 +206,14 @@ uint64_t NextJpegMarker(const ReadAt& read, uint64_t size, uint64_t at) {
   return size;
 }
 
-// Whether the segments and coded data reach an end-of-image marker before the file ends. Segments
-// are passed by their lengths, so an embedded thumbnail's end marker does not count; what follows
-// the end marker (previews, videos) is not read.
-bool ReachesJpegEnd(const ReadAt& read, uint64_t size) {
+// A marker of a JPEG with the place of its segment and of the segment's end; false stops the walk.
+using JpegSegmentVisit = std::function<bool(uint8_t marker, uint64_t at, uint64_t end)>;
+
+// Walks the segments and coded data up to an end-of-image marker, which it answers true for; false
+// where the file ends first or `visit` stops the walk. Segments are passed by their lengths, so an
+// embedded thumbnail's markers are not visited; what follows the end marker (previews, videos) is
+// not read.
+bool WalkJpeg(const ReadAt& read, uint64_t size, const JpegSegmentVisit& visit) {
   for (uint64_t at = NextJpegMarker(read, size, 2); at < size;) {
     uint8_t segment[4];
     if (!read(at, segment, 2)) return false;
@@ -220,15 +225,22 @@ bool ReachesJpegEnd(const ReadAt& read, uint64_t size) {
     }
     if (!read(at, segment, sizeof segment)) return false;
     const uint64_t next = at + 2 + std::max<uint32_t>(2, uint32_t(segment[2]) << 8 | segment[3]);
-    if (next > size) return false;
+    if (next > size || !visit(m, at, next)) return false;
     at = NextJpegMarker(read, size, next);
   }
   return false;
 }
 
-bool IsTruncatedJpeg(const ReadAt& read, uint64_t size) {
+bool ReachesJpegEnd(const ReadAt& read, uint64_t size) {
+  return WalkJpeg(read, size, [](uint8_t, uint64_t, uint64_t) { return true; });
+}
+
+bool IsJpeg(const ReadAt& read) {
   uint8_t head[3];
-  if (!read(0, head, sizeof head) || head[0] != 0xFF || head[1] != 0xD8 || head[2] != 0xFF) return false;
+  return read(0, head, sizeof head) && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+}
+
+bool IsTruncatedJpeg(const ReadAt& read, uint64_t size) {
   const size_t tailLength = static_cast<size_t>(std::min<uint64_t>(size, JPEG_TAIL));
   std::vector<uint8_t> tail(tailLength);
   if (!read(size - tailLength, tail.data(), tailLength)) return false;
@@ -239,12 +251,46 @@ bool IsTruncatedJpeg(const ReadAt& read, uint64_t size) {
   return !ReachesJpegEnd(read, size);
 }
 
-// Whether OpenCV may decode the picture `what`: not a JPEG cut short, nor one whose header declares
-// parts longer than the file (OpenCV would allocate all that first). A header declaring more than the
+// Whether the first scan of a Huffman-coded JPEG ends before it can have covered the size the frame
+// declares, as when a header was damaged or data cut out of the middle. OpenCV decodes such a file
+// with the missing part filled in grey, as if it were whole. Every block of a first scan costs at
+// least one bit (no code is shorter), and a scan holds at least one block for each MCU.
+bool IsJpegScanTooShort(const ReadAt& read, uint64_t size) {
+  uint64_t units = 0;
+  bool tooShort = false;
+  WalkJpeg(read, size, [&](uint8_t marker, uint64_t at, uint64_t end) {
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      // Arithmetic coding (and the hierarchical modes) can code a flat picture in almost nothing.
+      if (marker > 0xC3) return false;
+      uint8_t sof[10 + 3 * 255] = {};
+      const size_t length = static_cast<size_t>(std::min<uint64_t>(end - at, sizeof sof));
+      if (length < 10 || !read(at, sof, length)) return false;
+      const uint64_t height = uint32_t(sof[5]) << 8 | sof[6], width = uint32_t(sof[7]) << 8 | sof[8];
+      uint64_t maxH = 1, maxV = 1;
+      for (size_t c = 0; c < sof[9] && 11 + 3 * c < length; ++c) {
+        maxH = std::max<uint64_t>(maxH, sof[11 + 3 * c] >> 4);
+        maxV = std::max<uint64_t>(maxV, sof[11 + 3 * c] & 15);
+      }
+      units = ((width + 8 * maxH - 1) / (8 * maxH)) * ((height + 8 * maxV - 1) / (8 * maxV));
+      return true;
+    }
+    if (marker != 0xDA) return true;
+    const uint64_t needed = (units + 7) / 8;
+    tooShort = needed > size - end || NextJpegMarker(read, end + needed, end) < end + needed;
+    return false;
+  });
+  return tooShort;
+}
+
+// Whether OpenCV may decode the picture `what`: not a JPEG cut short or with far too little data for
+// its size, nor one whose header declares parts longer than the file (OpenCV would allocate all that
+// first). A header declaring more than the
 // decoders accept raises MemoryException, as the codec framework's decoder does for a frame it cannot
 // make: such a file is a picture, only too large.
 bool MayDecode(const ReadAt& read, uint64_t size, const std::string& what) {
-  if (IsTruncatedJpeg(read, size)) {
+  const bool jpeg = IsJpeg(read);
+  if (jpeg && IsTruncatedJpeg(read, size)) {
     LOG(WARNING) << "The JPEG picture " << what << " is cut short";
     return false;
   }
@@ -262,6 +308,11 @@ bool MayDecode(const ReadAt& read, uint64_t size, const std::string& what) {
                                                  " pixels cannot be held (width and height are limited to " +
                                                  std::to_string(DataVideoFF::MAX_DIMENSION) + ", pixels to " +
                                                  std::to_string(DataVideoFF::MAX_DECODED_PIXELS) + ")");
+  }
+  if (jpeg && IsJpegScanTooShort(read, size)) {
+    LOG(WARNING) << "The JPEG picture " << what << " is damaged: its data ends long before its size of "
+                 << header.width << " x " << header.height << " is filled";
+    return false;
   }
   return true;
 }
