@@ -126,13 +126,9 @@ DataVideoPtr DecodeImage(const Decoder& viaStream, const Decoder& viaEffectIO, C
     // A small picture may be a preview the codec framework found first.
     const Conf::FormatCodecVideoPtr remembered = codec;
     DataVideoPtr other = viaEffectIO(codec);
-    // The read effect gives some files (TIFF) already turned by their EXIF orientation, which the
-    // preparation applies again: the same picture with its sides exchanged is not a larger one.
-    const bool turned = HasPicture(other) && other->GetWidth() == frame->GetHeight() &&
-                        other->GetHeight() == frame->GetWidth();
-    const bool better = HasPicture(other) && !turned &&
-                        (other->GetWidth() > frame->GetWidth() ||
-                         (other->GetWidth() <= frame->GetWidth() && other->GetHeight() > frame->GetHeight()));
+    const bool better = HasPicture(other) && (other->GetWidth() > frame->GetWidth() ||
+                                              (other->GetWidth() <= frame->GetWidth() &&
+                                               other->GetHeight() > frame->GetHeight()));
     if (better) {
       frame = other;
     } else {

@@ -16,8 +16,7 @@ namespace IO {
 using Decoder = std::function<Proc::DataVideoPtr(Conf::FormatCodecVideoPtr& codec)>;
 
 // The frame of the file. viaStream goes first; a picture with both sides below smallSide is also
-// offered to viaEffectIO, whose answer wins when it is wider, or taller without being wider, and
-// is not the same size with width and height exchanged.
+// offered to viaEffectIO, whose answer wins when it is wider, or taller without being wider.
 // A frame with a width or height of 0 counts as none. codec ends with the description of the
 // frame kept. Raises IOException without description when neither yields a frame.
 GLIMRA_CORE_API Proc::DataVideoPtr DecodeImage(const Decoder& viaStream, const Decoder& viaEffectIO,
