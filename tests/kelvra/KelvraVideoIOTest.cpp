@@ -329,6 +329,7 @@ TEST(KelvraVideoIO, HeadersAreReadBeforeDecoding) {
     EXPECT_EQ(read.width, 70u) << extension;
     EXPECT_EQ(read.height, 45u) << extension;
     EXPECT_FALSE(read.damaged) << extension;
+    EXPECT_FALSE(read.badChannels) << extension;
   }
 
   // A JPEG whose frame header declares 16385 x 16385 pixels (libjpeg would fill them in grey).
@@ -359,6 +360,16 @@ TEST(KelvraVideoIO, HeadersAreReadBeforeDecoding) {
     ASSERT_EQ(header(bytes).width, 32768u) << text.substr(0, 2);
     ASSERT_EQ(header(bytes).height, 32768u) << text.substr(0, 2);
     EXPECT_THROW(Utils::Decode(bytes.data(), bytes.size()), Zentor::Core::MemoryException) << text.substr(0, 2);
+  }
+
+  // PAM headers of a few bytes whose DEPTH asks for more channels than a frame has (an OpenCV
+  // without its own check reserves up to 512 a pixel, and as many for a DEPTH of 0 or below).
+  for (const char* depth : {"0", "-3", "5", "500"}) {
+    const std::string text =
+        std::string("P7\nWIDTH 8192\nHEIGHT 8192\nDEPTH ") + depth + "\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    const std::vector<uchar> bytes(text.begin(), text.end());
+    EXPECT_TRUE(header(bytes).badChannels) << depth;
+    EXPECT_FALSE(Utils::Decode(bytes.data(), bytes.size())) << depth;
   }
 
   // A PNG with a text chunk declaring almost 2 GB after its header.

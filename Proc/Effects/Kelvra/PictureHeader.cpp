@@ -271,8 +271,9 @@ PictureHeader Radiance(const ReadAt& read, uint64_t size) {
   return header;
 }
 
-// PAM: "WIDTH" and "HEIGHT" lines up to "ENDHDR"; a name is followed by white space and its value
-// by the end of the line.
+// PAM: "WIDTH", "HEIGHT" and "DEPTH" lines up to "ENDHDR"; a name is followed by white space and
+// its value by the end of the line. An OpenCV without its own check reserves DEPTH channels a pixel
+// (up to 512, and a DEPTH of 0 or below wraps round to as many): only the counts a frame takes pass.
 PictureHeader Pam(const ReadAt& read, uint64_t size) {
   PictureHeader header;
   Bytes in(read, size, 3);
@@ -298,6 +299,10 @@ PictureHeader Pam(const ReadAt& read, uint64_t size) {
     size_t i = 0;
     if (name == "WIDTH") header.width = Decimal(value, i);
     if (name == "HEIGHT") header.height = Decimal(value, i);
+    if (name == "DEPTH") {
+      const uint64_t depth = Decimal(value, i);
+      header.badChannels = depth < 1 || depth > 4;
+    }
   }
 }
 

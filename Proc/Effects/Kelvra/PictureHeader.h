@@ -13,6 +13,7 @@ namespace OpenCV {
 struct PictureHeader {
   uint64_t width = 0, height = 0;  // 0 where the header is not understood
   bool damaged = false;            // a part declares more bytes than the file has
+  bool badChannels = false;        // a PAM declares a channel count no frame takes (1 to 4 do)
 };
 
 // Reads `n` bytes at `offset`; false where the file ends before.

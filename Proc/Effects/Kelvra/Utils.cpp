@@ -284,10 +284,10 @@ bool IsJpegScanTooShort(const ReadAt& read, uint64_t size) {
 }
 
 // Whether OpenCV may decode the picture `what`: not a JPEG cut short or with far too little data for
-// its size, nor one whose header declares parts longer than the file (OpenCV would allocate all that
-// first). A header declaring more than the
-// decoders accept raises MemoryException, as the codec framework's decoder does for a frame it cannot
-// make: such a file is a picture, only too large.
+// its size, nor one whose header declares parts longer than the file or a channel count no frame
+// takes (OpenCV would allocate all that first). A header declaring more than the decoders accept
+// raises MemoryException, as the codec framework's decoder does for a frame it cannot make: such a
+// file is a picture, only too large.
 bool MayDecode(const ReadAt& read, uint64_t size, const std::string& what) {
   const bool jpeg = IsJpeg(read);
   if (jpeg && IsTruncatedJpeg(read, size)) {
@@ -308,6 +308,10 @@ bool MayDecode(const ReadAt& read, uint64_t size, const std::string& what) {
                                                  " pixels cannot be held (width and height are limited to " +
                                                  std::to_string(DataVideoFF::MAX_DIMENSION) + ", pixels to " +
                                                  std::to_string(DataVideoFF::MAX_DECODED_PIXELS) + ")");
+  }
+  if (header.badChannels) {
+    LOG(WARNING) << "The picture " << what << " declares a channel count other than 1 to 4";
+    return false;
   }
   if (jpeg && IsJpegScanTooShort(read, size)) {
     LOG(WARNING) << "The JPEG picture " << what << " is damaged: its data ends long before its size of "
