@@ -10,6 +10,7 @@
 #include "Platform/Codecs/CodecFactory.h"
 #include "Platform/ComponentHub/CoreManager.h"
 #include "Platform/DataAccess/DataHelper.h"
+#include "Platform/FileIo/DataFile.h"
 #include "Proc/Interfaces/IEffectVideoIO.h"
 #include "Proc/Interfaces/IResize.h"
 #include "Proc/Interfaces/StreamOneFrame.h"
@@ -112,7 +113,7 @@ void GlimraCore::SaveImpl(const Core::Property& settings) {
   const Core::Property save = saveSettings;
   const std::string path = Core::GetValue<std::string>(save[IFormatFile::TAG_FILENAME]);
   // A target that cannot be replaced is refused before any encoding.
-  IOHelperSave::CheckWritableTarget(IOHelperSave::ResolveLinks(path));
+  Core::CheckWritableTarget(Core::ResolveLinks(path));
 
   // Everything that can fail for reasons of the picture happens before the user's file is touched.
   const DataVideoPtr frame = undoStore->GetVideo();

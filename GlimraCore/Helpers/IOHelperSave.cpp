@@ -131,55 +131,10 @@ bool IOHelperSave::IsBlankMask(const Proc::IDataVideo& mask) {
   return true;
 }
 
-std::string IOHelperSave::ResolveLinks(const std::string& path) {
-  std::string current = path;
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat info {};
-    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-    std::string target(size_t(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
-    const ssize_t length = ::readlink(current.c_str(), &target[0], target.size());
-    if (length < 0) ThrowFileError("Cannot follow the link", current, errno);
-    target.resize(size_t(length));
-    if (!target.empty() && target[0] != '/') {
-      std::string folder;
-      std::string name;
-      SplitPath(current, folder, name);
-      target = folder + target;
-    }
-    current = target;
-  }
-  ThrowFileError("Cannot follow the link", path, ELOOP);
-}
-
-void IOHelperSave::CheckWritableTarget(const std::string& path) {
-  std::string folder;
-  std::string name;
-  SplitPath(path, folder, name);
-  if (name.empty()) ThrowFileError("Cannot create file", path, EISDIR);
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode)) ZENTOR_THROW_DESC(Core::FileException, "\"" + path + "\" is not a regular file");
-    // The replacement is a new file: the other names of the old one would keep the old picture.
-    if (info.st_nlink > 1) {
-      ZENTOR_THROW_DESC(Core::FileException,
-                        "\"" + path + "\" has other hard links; saving would separate it from them");
-    }
-    // The superuser may write anything; a file without any write permission still counts as
-    // read-only for it.
-    if (::access(path.c_str(), W_OK) != 0 || (::geteuid() == 0 && (info.st_mode & 0222) == 0)) {
-      ZENTOR_THROW_DESC(Core::FileException, "\"" + path + "\" is read-only");
-    }
-  } else if (errno != ENOENT) {
-    ThrowFileError("Cannot write file", path, errno);
-  }
-  const std::string dir = folder.empty() ? std::string(".") : folder;
-  if (::access(dir.c_str(), W_OK | X_OK) != 0) ThrowFileError("Cannot write into the folder of", path, errno);
-}
-
 void IOHelperSave::WriteFileReplacing(const std::string& requested, const IBlob& bytes, const FileFinisher& finish) {
   // A link stays a link: the file it points to is the one replaced.
-  const std::string path = ResolveLinks(requested);
-  CheckWritableTarget(path);
+  const std::string path = Core::ResolveLinks(requested);
+  Core::CheckWritableTarget(path);
   std::string folder;
   std::string name;
   SplitPath(path, folder, name);

@@ -319,5 +319,43 @@ void SyncFile(const std::string& path) {
   ::close(fd);
 }
 
+std::string ResolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    std::string target(size_t(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
+    const ssize_t length = ::readlink(current.c_str(), &target[0], target.size());
+    if (length < 0) ThrowFileError("Cannot follow the link", current, errno);
+    target.resize(size_t(length));
+    // A relative target starts from the link's folder.
+    if (!target.empty() && target[0] != '/') target = current.substr(0, current.rfind('/') + 1) + target;
+    current = target;
+  }
+  ThrowFileError("Cannot follow the link", path, ELOOP);
+}
+
+void CheckWritableTarget(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash + 1 == path.size()) ThrowFileError("Cannot create file", path, EISDIR);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) ZENTOR_THROW_DESC(FileException, "\"" + path + "\" is not a regular file");
+    // The replacement is a new file: the other names of the old one would keep the old picture.
+    if (info.st_nlink > 1) {
+      ZENTOR_THROW_DESC(FileException, "\"" + path + "\" has other hard links; saving would separate it from them");
+    }
+    // The superuser may write anything; a file without any write permission still counts as
+    // read-only for it.
+    if (::access(path.c_str(), W_OK) != 0 || (::geteuid() == 0 && (info.st_mode & 0222) == 0)) {
+      ZENTOR_THROW_DESC(FileException, "\"" + path + "\" is read-only");
+    }
+  } else if (errno != ENOENT) {
+    ThrowFileError("Cannot write file", path, errno);
+  }
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) ThrowFileError("Cannot write into the folder of", path, errno);
+}
+
 }  // namespace Core
 }  // namespace Zentor

@@ -226,6 +226,28 @@ TEST(KelvraVideoIO, FailedWriteKeepsTheEarlierFile) {
   boost::filesystem::remove(path);
 }
 
+// The written file takes the old one's place: a file with other names is refused (they would keep
+// the old picture), and a link to a file not made yet stays a link.
+TEST(KelvraVideoIO, WriteKeepsOtherNamesOfTheFile) {
+  const std::string path = TempPath(".png");
+  const BlobPtr earlier = Encode(FrameFromMat(Texture(32, 24, CV_8UC3), AV_PIX_FMT_BGR24), ".png", path);
+  const std::string other = TempPath(".png");
+  boost::filesystem::create_hard_link(path, other);
+  EXPECT_THROW(Encode(FrameFromMat(Texture(40, 30, CV_8UC3), AV_PIX_FMT_BGR24), ".png", path), Core::FileException);
+  EXPECT_EQ(boost::filesystem::hard_link_count(path), 2u);
+  EXPECT_EQ(boost::filesystem::file_size(path), earlier->Size());
+  boost::filesystem::remove(other);
+  boost::filesystem::remove(path);
+
+  const std::string link = TempPath(".png");
+  boost::filesystem::create_symlink(path, link);
+  Encode(FrameFromMat(Texture(32, 24, CV_8UC3), AV_PIX_FMT_BGR24), ".png", link);
+  EXPECT_TRUE(boost::filesystem::is_symlink(link));
+  EXPECT_TRUE(boost::filesystem::is_regular_file(path));
+  boost::filesystem::remove(link);
+  boost::filesystem::remove(path);
+}
+
 TEST(KelvraVideoIO, DeepAndAlphaPicturesAreRead) {
   cv::Mat deep(30, 40, CV_16UC3);
   cv::randu(deep, 0, 65536);

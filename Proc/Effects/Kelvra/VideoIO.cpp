@@ -5,10 +5,6 @@
 
 #include <glog/logging.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -23,15 +19,11 @@ std::string FileName(const Core::Property& settings) {
   return path;
 }
 
-// The file a write replaces: the one a link points to, so that the link stays. An existing file
-// must be one the user may write, as it had to be when it was written in place.
+// The file a write replaces: the one a link points to, so that the link stays. The new file takes
+// the old one's place, so a special, hard-linked or read-only file is refused.
 std::string WriteTarget(const std::string& path) {
-  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-  const std::string target = resolved ? std::string(resolved.get()) : path;
-  struct stat info {};
-  if (::stat(target.c_str(), &info) != 0) return target;
-  if (!S_ISREG(info.st_mode)) ZENTOR_THROW_DESC(Core::FileException, "\"" + path + "\" is not a regular file");
-  if (::access(target.c_str(), W_OK) != 0) ZENTOR_THROW_DESC(Core::FileException, "\"" + path + "\" is read-only");
+  const std::string target = Core::ResolveLinks(path);
+  Core::CheckWritableTarget(target);
   return target;
 }
 
