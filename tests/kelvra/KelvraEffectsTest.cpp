@@ -219,6 +219,32 @@ TEST(KelvraFloodFill, MaskModeGivesAGrayMaskOfTheSourceSize) {
   EXPECT_TRUE(SameBytes(MatFromFrame(source), picture));
 }
 
+// On a large picture the mask is the one a fill of the whole picture gives: for a small area, for
+// a band that leaves the part round the seed and comes back into it far from the seed, and for
+// such a line that only eight neighbours follow.
+TEST(KelvraFloodFill, MaskOfALargePictureIsTheWholePicturesFill) {
+  cv::Mat picture(1500, 2500, CV_8UC4, cv::Scalar(200, 200, 200, 0));
+  picture(cv::Rect(300, 300, 40, 30)).setTo(cv::Scalar(10, 20, 30, 255));
+  const std::vector<cv::Point> band = {{1250, 750}, {2100, 750}, {2100, 1100}, {900, 1100}, {900, 600}};
+  cv::polylines(picture, band, false, cv::Scalar(90, 60, 30, 255), 9);
+  const std::vector<cv::Point> line = {{1250, 250}, {1900, 300}, {1900, 450}, {1300, 500}};
+  cv::polylines(picture, line, false, cv::Scalar(5, 250, 5, 0), 1, cv::LINE_8);
+  struct Click {
+    cv::Point seed;
+    int connectivity;
+  };
+  for (const Click& click : {Click{{310, 310}, 4}, Click{{1250, 750}, 4}, Click{{1250, 250}, 8}}) {
+    DataVideoPtr frame = FrameFromMat(picture, AV_PIX_FMT_BGRA);
+    FloodFillEffect(click.seed.x, click.seed.y, 255, true, click.connectivity, 3, 3)->Process(frame);
+    cv::Mat bgr;
+    cv::cvtColor(picture, bgr, cv::COLOR_BGRA2BGR);
+    cv::Mat expected(picture.rows + 2, picture.cols + 2, CV_8UC1, cv::Scalar(0));
+    cv::floodFill(bgr, expected, click.seed, cv::Scalar(255), nullptr, cv::Scalar::all(3), cv::Scalar::all(3),
+                  click.connectivity | (255 << 8) | cv::FLOODFILL_FIXED_RANGE | cv::FLOODFILL_MASK_ONLY);
+    EXPECT_TRUE(SameBytes(MatFromFrame(frame), expected(cv::Rect(1, 1, picture.cols, picture.rows)))) << click.seed;
+  }
+}
+
 // OpenCV's fill wraps its coordinates beyond 65536 pixels a side and stops short without a word: a
 // longer picture is refused instead of getting a mask of part of the area.
 TEST(KelvraFloodFill, PicturesLongerThanTheFillReachesAreRefused) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace Zentor {
 namespace Proc {
@@ -18,6 +19,56 @@ int SeedInt(uint32_t value) { return static_cast<int>(std::min<uint32_t>(value, 
 // Every format the fill takes has 8-bit channels, so 255 already is the widest tolerance and the
 // brightest fill; OpenCV turns values beyond the int range into 0.
 double ChannelValue(uint32_t value) { return static_cast<double>(std::min<uint32_t>(value, 255)); }
+
+// The fill takes one or three channels: four are converted to three into a new matrix, so the
+// source stays untouched.
+cv::Mat FillImage(const cv::Mat& source) {
+  if (source.channels() != 4) return source;
+  cv::Mat image;
+  cv::cvtColor(source, image, cv::COLOR_BGRA2BGR);
+  return image;
+}
+
+// Side of the square round the seed that a mask fill tries before the whole picture.
+constexpr int WINDOW_SIDE = 1024;
+
+// The part of the picture of at most WINDOW_SIDE pixels a side that has the seed in its middle.
+cv::Rect Window(const cv::Size& picture, const cv::Point& seed) {
+  const auto place = [](int at, int length) {
+    const int extent = std::min(WINDOW_SIDE, length);
+    return std::make_pair(std::clamp(at - WINDOW_SIDE / 2, 0, length - extent), extent);
+  };
+  const auto [x, width] = place(seed.x, picture.width);
+  const auto [y, height] = place(seed.y, picture.height);
+  return cv::Rect(x, y, width, height);
+}
+
+// A mask fill of the picture into mask (one pixel wider all round, all zero), returning the bounds
+// of the filled area. A click mostly fills a small area, so the fill first runs on a square round
+// the seed, converting and filling only that: when the filled area touches none of the square's
+// edges that lie inside the picture, every neighbour of its pixels was looked at and the area is
+// the one the whole picture gives. Otherwise the whole picture is filled; the square's work is a
+// small share of a fill that large.
+cv::Rect FillMask(const cv::Mat& source, cv::Mat& mask, const cv::Point& seed, const cv::Scalar& fill,
+                  const cv::Scalar& lo, const cv::Scalar& up, int flags) {
+  const cv::Rect picture(0, 0, source.cols, source.rows);
+  cv::Rect filled;
+  const cv::Rect window = Window(picture.size(), seed);
+  if (picture.contains(seed) && window != picture) {
+    cv::Mat windowMask(window.height + 2, window.width + 2, CV_8UC1, cv::Scalar(0));
+    cv::floodFill(FillImage(source(window)), windowMask, seed - window.tl(), fill, &filled, lo, up, flags);
+    const bool open = (filled.x == 0 && window.x > 0) || (filled.y == 0 && window.y > 0) ||
+                      (filled.br().x == window.width && window.br().x < picture.width) ||
+                      (filled.br().y == window.height && window.br().y < picture.height);
+    if (!open) {
+      const cv::Rect inner = filled + cv::Point(1, 1);
+      windowMask(inner).copyTo(mask(inner + window.tl()));
+      return filled + window.tl();
+    }
+  }
+  cv::floodFill(FillImage(source), mask, seed, fill, &filled, lo, up, flags);
+  return filled;
+}
 
 }  // namespace
 
@@ -78,12 +129,10 @@ void FloodFill::Process(const cv::Mat& source, cv::Mat& destination) {
   const cv::Point seed(SeedInt(seedX_), SeedInt(seedY_));
 
   if (maskOnly_) {
-    cv::Mat image = source;
-    if (source.channels() == 4) cv::cvtColor(source, image, cv::COLOR_BGRA2BGR);
-    destination.setTo(0);
+    // The destination is a new frame, all zero (AllocateDstFrame).
     const int flags = static_cast<int>(connectivity_ | ((color_ * 256u) & 0xFF00u)) | cv::FLOODFILL_FIXED_RANGE |
                       cv::FLOODFILL_MASK_ONLY;
-    cv::floodFill(image, destination, seed, fill, nullptr, lo, up, flags);
+    filled_ = FillMask(source, destination, seed, fill, lo, up, flags);
     return;
   }
 
@@ -102,9 +151,14 @@ void FloodFill::Process(const cv::Mat& source, cv::Mat& destination) {
 
 void FloodFill::PostProcess(DataVideoPtr& frame) {
   if (!frame || !maskOnly_) return;
-  // Drop the border: the result has the source's size and memory of its own.
-  frame->Limit(1, 1, frame->GetWidth() - 2, frame->GetHeight() - 2);
-  frame = frame->CreateCopy();
+  // Drop the border: the result has the source's size and memory of its own. Outside the filled
+  // area both masks are 0, so only that area is copied.
+  const DataVideoPtr mask = DataVideoFF::Create(AV_PIX_FMT_GRAY8, frame->GetWidth() - 2, frame->GetHeight() - 2,
+                                                frame->GetAspectX(), frame->GetAspectY());
+  CopyTiming(frame, mask);
+  cv::Mat to = GetMat(mask);
+  GetMat(frame)(filled_ + cv::Point(1, 1)).copyTo(to(filled_));
+  frame = mask;
 }
 
 }  // namespace OpenCV

@@ -32,6 +32,7 @@ class FloodFill : public EffectOpenCVOneInput<IEffectFloodFill> {
   uint32_t diffUpper_ = 0;
   uint32_t connectivity_ = 4;
   bool maskOnly_ = false;
+  cv::Rect filled_;  // bounds of the last mask fill, for PostProcess
 };
 
 }  // namespace OpenCV
