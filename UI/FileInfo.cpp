@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QStyle>
+#include <QStringDecoder>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
 
@@ -55,6 +56,15 @@ const std::string DateTimeOriginal = "DateTimeOriginal";
 const std::string NormalSoftHard = "NormalSoftHard";
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
+
+// EXIF text is ASCII by its standard, yet cameras and programs store their own 8-bit characters
+// in it ("Citroën" with the Latin-1 byte 0xEB): text that is not UTF-8 is read as Latin-1, not shown garbled.
+std::string TagText(const std::string& text) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString decoded = utf8(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+  if (!utf8.hasError()) return text;
+  return Utf8(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
 
 // Entries come from files of any origin: a missing or mistyped child reads as empty.
 std::string TextOf(const Core::Property& entry, const char* key) {
@@ -257,7 +267,7 @@ int FileInfo::ParseFileInfoPropertyTag(const Core::Property& info, const std::st
     const std::string name = TextOf(entry, IImageMetadata::TAG_NAME);
     auto item = s_itemLocList.find(name);
     if (item == s_itemLocList.end()) continue;
-    const std::string value = item->second.GetValue(TextOf(entry, IImageMetadata::TEXT_VALUE));
+    const std::string value = item->second.GetValue(TagText(TextOf(entry, IImageMetadata::TEXT_VALUE)));
     if (value.empty()) continue;
     if (!foundTags.insert(name).second) continue;
     if (data.find(item->second.section) == data.end()) ++added;

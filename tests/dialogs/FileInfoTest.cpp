@@ -106,6 +106,12 @@ TEST(FileInfoValues, DictionariesRatiosAndUnits) {
   EXPECT_EQ("<none>", Shown("fileLastAccessTime", "2024:01:01 00:00:00"));
 }
 
+TEST(FileInfoValues, TextThatIsNotUtf8IsReadAsLatin1) {
+  EXPECT_EQ("Citro\u00EBn", Shown("Make", "Citro\xEBn"));
+  EXPECT_EQ("Citro\u00EBn", Shown("Make", "Citro\u00EBn"));
+  EXPECT_EQ("\u65E5\u672C", Shown("Model", "\u65E5\u672C"));
+}
+
 TEST(FileInfoTable, WithoutMainGroupTheFirstSectionHasNoHeaderAndNoRowIsEmpty) {
   DefaultLocale c(QLocale::c());
   Property info(IImageMetadata::IMAGE_METADATA);
