@@ -352,6 +352,9 @@ FileInfo::ItemLoc::ConverterPtr FileInfo::ItemLoc::ValueConverterDate::Create() 
 }
 
 bool FileInfo::ItemLoc::ValueConverterDate::GetValue(std::string& value) const {
+  // EXIF marks an unknown date by blanks in place of the digits; a camera whose clock was never
+  // set writes zeros.
+  if (value.find_first_not_of(" :0") == std::string::npos) return false;
   const QDateTime time = QDateTime::fromString(QString::fromStdString(value), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
   if (!time.isValid()) return true;
   const QLocale locale;

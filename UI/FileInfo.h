@@ -85,7 +85,7 @@ class FileInfo : public QDialog {
     };
 
     // Writes a date of EXIF's form ("2026:12:09 15:30:48") in the language's own short form,
-    // with the whole year; any other text stays as it is.
+    // with the whole year; an unknown date has no value, any other text stays as it is.
     class ValueConverterDate : public ValueConverterBase {
      public:
       static ConverterPtr Create();

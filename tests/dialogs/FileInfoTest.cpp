@@ -158,6 +158,8 @@ TEST(FileInfoTable, DatesLabelsAndNumbersFollowTheLanguage) {
   EXPECT_EQ("09.12.2026 15:30", Shown("DateTimeOriginal", "2026:12:09 15:30:48"));
   EXPECT_EQ("2,8", Shown("FNumber", "14/5"));
   EXPECT_EQ("not a date", Shown("DateTimeOriginal", "not a date"));
+  EXPECT_EQ("<none>", Shown("DateTimeOriginal", "    :  :     :  :  "));
+  EXPECT_EQ("<none>", Shown("DateTimeOriginal", "0000:00:00 00:00:00"));
   Property info(IImageMetadata::IMAGE_METADATA);
   Property main(IImageMetadata::BASE_INFO_MAIN);
   Property size = Entry(IFormatFile::TAG_FORMAT_FILE_SIZE, "120000");
