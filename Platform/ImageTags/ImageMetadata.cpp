@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <mutex>
 #include <type_traits>
 
@@ -670,10 +671,84 @@ void AddFileInfo(Property& tree, const std::string& path, const Conf::FormatCode
   }
 }
 
+// A zlib stream inflated into out, when it is sound and inflates to at most limit bytes.
+bool InflateAtMost(const std::string& packed, size_t limit, std::string& out) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  out.assign(limit + 1, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  z.avail_in = static_cast<uInt>(packed.size());
+  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  z.avail_out = static_cast<uInt>(out.size());
+  const int result = inflate(&z, Z_FINISH);
+  const size_t size = out.size() - z.avail_out;
+  inflateEnd(&z);
+  if (result != Z_STREAM_END || size > limit) return false;
+  out.resize(size);
+  return true;
+}
+
+std::string Latin1ToUtf8(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (byte >> 6));
+      out += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return out;
+}
+
+// exiv2 takes a PNG's comment from its "Description" text alone; the PNG standard names a comment
+// "Comment". tEXt and zTXt hold Latin-1, iTXt UTF-8. A comment larger than a saved PNG could carry
+// is not read, nor inflated past that size.
+std::string PngComment(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[8];
+  if (!in.read(head, sizeof head)) return std::string();
+  while (in.read(head, sizeof head)) {
+    const uint32_t length = (uint32_t(uint8_t(head[0])) << 24) | (uint32_t(uint8_t(head[1])) << 16) |
+                            (uint32_t(uint8_t(head[2])) << 8) | uint32_t(uint8_t(head[3]));
+    const std::string type(head + 4, 4);
+    if (type == "IEND") break;
+    const bool text = type == "tEXt" || type == "zTXt" || type == "iTXt";
+    if (!text || length > MAX_PNG_COMMENT + 1024) {
+      in.seekg(std::streamoff(length) + 4, std::ios::cur);
+      continue;
+    }
+    std::string data(length, '\0');
+    if (!in.read(&data[0], length) || !in.seekg(4, std::ios::cur)) break;
+    const size_t nameEnd = data.find('\0');
+    if (nameEnd == std::string::npos || data.compare(0, nameEnd, "Comment") != 0) continue;
+    std::string body = data.substr(nameEnd + 1);
+    std::string comment;
+    if (type == "tEXt") {
+      comment = Latin1ToUtf8(body);
+    } else if (type == "zTXt") {
+      if (body.empty() || body[0] != 0 || !InflateAtMost(body.substr(1), MAX_PNG_COMMENT, comment)) continue;
+      comment = Latin1ToUtf8(comment);
+    } else {
+      // Compression flag and method, then the language and the translated keyword.
+      const size_t language = body.size() >= 2 ? body.find('\0', 2) : std::string::npos;
+      const size_t translated = language == std::string::npos ? language : body.find('\0', language + 1);
+      if (translated == std::string::npos) continue;
+      comment = body.substr(translated + 1);
+      if (body[0] != 0 && (body[1] != 0 || !InflateAtMost(std::string(comment), MAX_PNG_COMMENT, comment))) continue;
+    }
+    if (comment.size() <= MAX_PNG_COMMENT) return comment;
+  }
+  return std::string();
+}
+
 void AddEmbeddedMetadata(Property& tree, const std::string& path) {
   InitExiv2();
   try {
-    if (!IsPictureType(Exiv2::ImageFactory::getType(path))) return;
+    const int type = Exiv2::ImageFactory::getType(path);
+    if (!IsPictureType(type)) return;
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
     image->readMetadata();
     const Exiv2::ExifData& exif = image->exifData();
@@ -687,7 +762,9 @@ void AddEmbeddedMetadata(Property& tree, const std::string& path) {
     }
     if (!image->iptcData().empty()) tree.AppendChild(Entries(IImageMetadata::IPTC, image->iptcData(), false));
     if (!image->xmpPacket().empty()) tree.SetChildT(IImageMetadata::XMP_PACKET, image->xmpPacket());
-    if (!image->comment().empty()) tree.SetChildT(IImageMetadata::COMMENT, image->comment());
+    std::string comment = image->comment();
+    if (comment.empty() && type == Exiv2::ImageType::png) comment = PngComment(path);
+    if (!comment.empty()) tree.SetChildT(IImageMetadata::COMMENT, comment);
     if (image->iccProfileDefined()) {
       const Exiv2::DataBuf* profile = image->iccProfile();
       tree.SetChildT(IImageMetadata::ICC_PROFILE,

@@ -305,6 +305,34 @@ TEST(ImageMetadata, StoredTypeCodesExiv2DoesNotHaveAreSkipped) {
   EXPECT_EQ(text("Exif.Image.Model"), "Test Camera");
 }
 
+TEST(ImageMetadata, PngCommentChunkIsTheComment) {
+  TempDir dir;
+  const auto chunk = [](const std::string& type, const std::string& data) {
+    std::string out;
+    for (int shift = 24; shift >= 0; shift -= 8) out += char((data.size() >> shift) & 0xFF);
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : type + data) {
+      crc ^= uint8_t(c);
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    out += type + data;
+    for (int shift = 24; shift >= 0; shift -= 8) out += char((crc >> shift) & 0xFF);
+    return out;
+  };
+  std::string png = BlobText(Encode(MakePicture(32, 16), IFormatCodecVideo::CODEC_ID_PNG));
+  png.insert(33, chunk("tEXt", std::string("Comment\0Gr\xFC\xDF" "e", 13)));  // Latin-1, as tEXt holds it
+  const std::string path = dir.File("comment.png");
+  WriteFile(path, png);
+  const auto m = ImageMetadata::Create(path, nullptr);
+  EXPECT_EQ(Core::GetValue<std::string>(m->GetMetadata()[IImageMetadata::COMMENT]), "Gr\u00FC\u00DFe");
+
+  const std::string jpeg = dir.File("saved.jpg");
+  WriteFile(jpeg, Encode(MakePicture(32, 16), IFormatCodecVideo::CODEC_ID_MJPEG));
+  m->Write(SaveSettings(jpeg), nullptr);
+  EXPECT_EQ(ReadBack(jpeg)->comment(), "Gr\u00FC\u00DFe");
+}
+
 TEST(ImageMetadata, MissingFileGivesAnEmptyObject) {
   TempDir dir;
   const auto m = ImageMetadata::Create(dir.File("gone.jpg"), nullptr);
