@@ -703,76 +703,143 @@ std::string Latin1ToUtf8(const std::string& text) {
   return out;
 }
 
+uint32_t Be32(const char* p) {
+  return (uint32_t(uint8_t(p[0])) << 24) | (uint32_t(uint8_t(p[1])) << 16) | (uint32_t(uint8_t(p[2])) << 8) |
+         uint32_t(uint8_t(p[3]));
+}
+
+// The keyword and text of a PNG text chunk, the text in UTF-8 (tEXt and zTXt hold Latin-1, iTXt
+// UTF-8); false for a chunk that is damaged or whose text inflates past what exiv2 reads (the
+// MAX_PNG_COMMENT bytes it reads any compressed text into).
+bool DecodePngText(const std::string& type, const std::string& data, std::string& keyword, std::string& text) {
+  const size_t nameEnd = data.find('\0');
+  if (nameEnd == std::string::npos) return false;
+  keyword = data.substr(0, nameEnd);
+  const std::string body = data.substr(nameEnd + 1);
+  if (type == "tEXt") {
+    text = Latin1ToUtf8(body);
+    return true;
+  }
+  if (type == "zTXt") {
+    if (body.empty() || body[0] != 0 || !InflateAtMost(body.substr(1), MAX_PNG_COMMENT, text)) return false;
+    text = Latin1ToUtf8(text);
+    return true;
+  }
+  // iTXt: compression flag and method, then the language and the translated keyword.
+  const size_t language = body.size() >= 2 ? body.find('\0', 2) : std::string::npos;
+  const size_t translated = language == std::string::npos ? language : body.find('\0', language + 1);
+  if (translated == std::string::npos) return false;
+  text = body.substr(translated + 1);
+  if (body[0] == 0) return true;
+  const std::string packed = text;
+  return body[1] == 0 && InflateAtMost(packed, MAX_PNG_COMMENT, text);
+}
+
+bool IsPngText(const std::string& type) { return type == "tEXt" || type == "zTXt" || type == "iTXt"; }
+
 // exiv2 takes a PNG's comment from its "Description" text alone; the PNG standard names a comment
-// "Comment". tEXt and zTXt hold Latin-1, iTXt UTF-8. A comment larger than a saved PNG could carry
-// is not read, nor inflated past that size.
+// "Comment". A comment larger than a saved PNG could carry is not read.
 std::string PngComment(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   char head[8];
   if (!in.read(head, sizeof head)) return std::string();
   while (in.read(head, sizeof head)) {
-    const uint32_t length = (uint32_t(uint8_t(head[0])) << 24) | (uint32_t(uint8_t(head[1])) << 16) |
-                            (uint32_t(uint8_t(head[2])) << 8) | uint32_t(uint8_t(head[3]));
+    const uint32_t length = Be32(head);
     const std::string type(head + 4, 4);
     if (type == "IEND") break;
-    const bool text = type == "tEXt" || type == "zTXt" || type == "iTXt";
-    if (!text || length > MAX_PNG_COMMENT + 1024) {
+    if (!IsPngText(type) || length > MAX_PNG_COMMENT + 1024) {
       in.seekg(std::streamoff(length) + 4, std::ios::cur);
       continue;
     }
     std::string data(length, '\0');
     if (!in.read(&data[0], length) || !in.seekg(4, std::ios::cur)) break;
-    const size_t nameEnd = data.find('\0');
-    if (nameEnd == std::string::npos || data.compare(0, nameEnd, "Comment") != 0) continue;
-    std::string body = data.substr(nameEnd + 1);
-    std::string comment;
-    if (type == "tEXt") {
-      comment = Latin1ToUtf8(body);
-    } else if (type == "zTXt") {
-      if (body.empty() || body[0] != 0 || !InflateAtMost(body.substr(1), MAX_PNG_COMMENT, comment)) continue;
-      comment = Latin1ToUtf8(comment);
-    } else {
-      // Compression flag and method, then the language and the translated keyword.
-      const size_t language = body.size() >= 2 ? body.find('\0', 2) : std::string::npos;
-      const size_t translated = language == std::string::npos ? language : body.find('\0', language + 1);
-      if (translated == std::string::npos) continue;
-      comment = body.substr(translated + 1);
-      if (body[0] != 0 && (body[1] != 0 || !InflateAtMost(std::string(comment), MAX_PNG_COMMENT, comment))) continue;
+    std::string keyword, comment;
+    if (DecodePngText(type, data, keyword, comment) && keyword == "Comment" && comment.size() <= MAX_PNG_COMMENT) {
+      return comment;
     }
-    if (comment.size() <= MAX_PNG_COMMENT) return comment;
   }
   return std::string();
 }
 
+// The PNG without the text chunks exiv2 cannot read, or without any text chunk; empty when none
+// is left out.
+std::string WithoutPngText(const std::string& png, const std::string& path, bool everyText) {
+  std::string out = png.substr(0, 8);
+  bool dropped = false;
+  size_t at = 8;
+  while (at + 12 <= png.size()) {
+    const size_t length = Be32(&png[at]);
+    if (length > png.size() - at - 12) break;
+    const std::string type = png.substr(at + 4, 4);
+    std::string keyword, text;
+    if (IsPngText(type) && (everyText || !DecodePngText(type, png.substr(at + 8, length), keyword, text))) {
+      LOG(WARNING) << "Reading the metadata of " << path << " without a " << type << " chunk";
+      dropped = true;
+    } else {
+      out.append(png, at, length + 12);
+    }
+    at += length + 12;
+  }
+  if (!dropped) return std::string();
+  out.append(png, at, std::string::npos);
+  return out;
+}
+
+void AddMetadataOf(Exiv2::Image& image, int type, const std::string& path, Property& tree) {
+  const Exiv2::ExifData& exif = image.exifData();
+  if (!exif.empty()) {
+    tree.AppendChild(Entries(IImageMetadata::EXIF, exif, true));
+    Exiv2::ExifThumbC thumb(exif);
+    if (std::strcmp(thumb.mimeType(), "image/jpeg") == 0) {
+      const Exiv2::DataBuf buf = thumb.copy();
+      if (buf.size_ > 0) tree.SetChildT(IImageMetadata::THUMBNAIL, Base64Encode(buf.pData_, static_cast<size_t>(buf.size_)));
+    }
+  }
+  if (!image.iptcData().empty()) tree.AppendChild(Entries(IImageMetadata::IPTC, image.iptcData(), false));
+  if (!image.xmpPacket().empty()) tree.SetChildT(IImageMetadata::XMP_PACKET, image.xmpPacket());
+  std::string comment = image.comment();
+  if (comment.empty() && type == Exiv2::ImageType::png) comment = PngComment(path);
+  if (!comment.empty()) tree.SetChildT(IImageMetadata::COMMENT, comment);
+  if (image.iccProfileDefined()) {
+    const Exiv2::DataBuf* profile = image.iccProfile();
+    tree.SetChildT(IImageMetadata::ICC_PROFILE,
+                   Base64Encode(profile->pData_, static_cast<size_t>(profile->size_)));
+  }
+}
+
 void AddEmbeddedMetadata(Property& tree, const std::string& path) {
   InitExiv2();
+  int type = Exiv2::ImageType::none;
+  bool read = false;
   try {
-    const int type = Exiv2::ImageFactory::getType(path);
+    type = Exiv2::ImageFactory::getType(path);
     if (!IsPictureType(type)) return;
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
     image->readMetadata();
-    const Exiv2::ExifData& exif = image->exifData();
-    if (!exif.empty()) {
-      tree.AppendChild(Entries(IImageMetadata::EXIF, exif, true));
-      Exiv2::ExifThumbC thumb(exif);
-      if (std::strcmp(thumb.mimeType(), "image/jpeg") == 0) {
-        const Exiv2::DataBuf buf = thumb.copy();
-        if (buf.size_ > 0) tree.SetChildT(IImageMetadata::THUMBNAIL, Base64Encode(buf.pData_, static_cast<size_t>(buf.size_)));
-      }
-    }
-    if (!image->iptcData().empty()) tree.AppendChild(Entries(IImageMetadata::IPTC, image->iptcData(), false));
-    if (!image->xmpPacket().empty()) tree.SetChildT(IImageMetadata::XMP_PACKET, image->xmpPacket());
-    std::string comment = image->comment();
-    if (comment.empty() && type == Exiv2::ImageType::png) comment = PngComment(path);
-    if (!comment.empty()) tree.SetChildT(IImageMetadata::COMMENT, comment);
-    if (image->iccProfileDefined()) {
-      const Exiv2::DataBuf* profile = image->iccProfile();
-      tree.SetChildT(IImageMetadata::ICC_PROFILE,
-                     Base64Encode(profile->pData_, static_cast<size_t>(profile->size_)));
-    }
+    read = true;
+    AddMetadataOf(*image, type, path, tree);
+    return;
   } catch (const std::exception& e) {
     // Unreadable metadata leaves the picture without it.
     LOG(WARNING) << "Cannot read the metadata of " << path << ": " << e.what();
+  }
+  // One text chunk exiv2 cannot read (damaged, too large, or holding a damaged profile) costs it
+  // all of a PNG's metadata: the rest is read without the damaged chunks, else without any text.
+  if (type != Exiv2::ImageType::png || read) return;
+  std::string file;
+  for (const bool everyText : {false, true}) {
+    try {
+      if (file.empty()) file = Core::ReadWholeFile(path);
+      const std::string png = WithoutPngText(file, path, everyText);
+      if (png.empty()) continue;
+      Exiv2::Image::AutoPtr image =
+          Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(png.data()), static_cast<long>(png.size()));
+      image->readMetadata();
+      AddMetadataOf(*image, type, path, tree);
+      return;
+    } catch (const std::exception& e) {
+      LOG(WARNING) << "Cannot read the metadata of " << path << ": " << e.what();
+    }
   }
 }
 

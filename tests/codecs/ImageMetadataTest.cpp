@@ -96,6 +96,21 @@ void WriteJpegWithXmp(const std::string& path, std::initializer_list<std::pair<c
   image->writeMetadata();
 }
 
+// A PNG chunk with its length and checksum.
+std::string PngChunk(const std::string& type, const std::string& data) {
+  std::string out;
+  for (int shift = 24; shift >= 0; shift -= 8) out += char((data.size() >> shift) & 0xFF);
+  uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : type + data) {
+    crc ^= uint8_t(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  crc = ~crc;
+  out += type + data;
+  for (int shift = 24; shift >= 0; shift -= 8) out += char((crc >> shift) & 0xFF);
+  return out;
+}
+
 }  // namespace
 
 TEST(ImageMetadata, ReadsExifFileInformationAndThumbnail) {
@@ -307,21 +322,8 @@ TEST(ImageMetadata, StoredTypeCodesExiv2DoesNotHaveAreSkipped) {
 
 TEST(ImageMetadata, PngCommentChunkIsTheComment) {
   TempDir dir;
-  const auto chunk = [](const std::string& type, const std::string& data) {
-    std::string out;
-    for (int shift = 24; shift >= 0; shift -= 8) out += char((data.size() >> shift) & 0xFF);
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const char c : type + data) {
-      crc ^= uint8_t(c);
-      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    crc = ~crc;
-    out += type + data;
-    for (int shift = 24; shift >= 0; shift -= 8) out += char((crc >> shift) & 0xFF);
-    return out;
-  };
   std::string png = BlobText(Encode(MakePicture(32, 16), IFormatCodecVideo::CODEC_ID_PNG));
-  png.insert(33, chunk("tEXt", std::string("Comment\0Gr\xFC\xDF" "e", 13)));  // Latin-1, as tEXt holds it
+  png.insert(33, PngChunk("tEXt", std::string("Comment\0Gr\xFC\xDF" "e", 13)));  // Latin-1, as tEXt holds it
   const std::string path = dir.File("comment.png");
   WriteFile(path, png);
   const auto m = ImageMetadata::Create(path, nullptr);
@@ -331,6 +333,21 @@ TEST(ImageMetadata, PngCommentChunkIsTheComment) {
   WriteFile(jpeg, Encode(MakePicture(32, 16), IFormatCodecVideo::CODEC_ID_MJPEG));
   m->Write(SaveSettings(jpeg), nullptr);
   EXPECT_EQ(ReadBack(jpeg)->comment(), "Gr\u00FC\u00DFe");
+}
+
+TEST(ImageMetadata, DamagedPngTextChunkCostsOnlyItself) {
+  TempDir dir;
+  const CameraJpeg jpeg = MakeCameraJpeg(dir, "camera.jpg");
+  const std::string path = dir.File("picture.png");
+  WriteFile(path, Encode(MakePicture(32, 16), IFormatCodecVideo::CODEC_ID_PNG));
+  ImageMetadata::Create(jpeg.path, jpeg.codec)->Write(SaveSettings(path), nullptr);
+  std::string png = ReadFile(path);
+  png.insert(33, PngChunk("zTXt", std::string("Title\0\0not deflate", 18)));
+  WriteFile(path, png);
+
+  const auto m = ImageMetadata::Create(path, nullptr);
+  EXPECT_EQ(Text(m->GetTag(IImageMetadata::FAMILY_EXIF, IImageMetadata::GROUP_IMAGE, "Model")), "Test Camera");
+  EXPECT_NE(Core::GetValue<std::string>(m->GetMetadata()[IImageMetadata::XMP_PACKET]).find("A title"), std::string::npos);
 }
 
 TEST(ImageMetadata, MissingFileGivesAnEmptyObject) {
