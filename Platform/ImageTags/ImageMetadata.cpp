@@ -785,6 +785,30 @@ std::string WithoutPngText(const std::string& png, const std::string& path, bool
   return out;
 }
 
+// The JPEG without its colour profile segments; empty when it has none.
+std::string WithoutJpegProfile(const std::string& jpeg, const std::string& path) {
+  static const std::string ICC("ICC_PROFILE", 12);  // with its terminator
+  if (jpeg.size() < 4 || uint8_t(jpeg[0]) != 0xFF || uint8_t(jpeg[1]) != 0xD8) return std::string();
+  std::string out = jpeg.substr(0, 2);
+  bool dropped = false;
+  size_t at = 2;
+  // The segments before the scan; the scan and what follows are kept as they are.
+  while (at + 4 <= jpeg.size() && uint8_t(jpeg[at]) == 0xFF && uint8_t(jpeg[at + 1]) != 0xDA) {
+    const size_t length = (size_t(uint8_t(jpeg[at + 2])) << 8) | uint8_t(jpeg[at + 3]);
+    if (length < 2 || length > jpeg.size() - at - 2) break;
+    if (uint8_t(jpeg[at + 1]) == 0xE2 && jpeg.compare(at + 4, ICC.size(), ICC) == 0) {
+      dropped = true;
+    } else {
+      out.append(jpeg, at, length + 2);
+    }
+    at += length + 2;
+  }
+  if (!dropped) return std::string();
+  LOG(WARNING) << "Reading the metadata of " << path << " without its colour profile";
+  out.append(jpeg, at, std::string::npos);
+  return out;
+}
+
 void AddMetadataOf(Exiv2::Image& image, int type, const std::string& path, Property& tree) {
   const Exiv2::ExifData& exif = image.exifData();
   if (!exif.empty()) {
@@ -823,17 +847,20 @@ void AddEmbeddedMetadata(Property& tree, const std::string& path) {
     // Unreadable metadata leaves the picture without it.
     LOG(WARNING) << "Cannot read the metadata of " << path << ": " << e.what();
   }
-  // One text chunk exiv2 cannot read (damaged, too large, or holding a damaged profile) costs it
-  // all of a PNG's metadata: the rest is read without the damaged chunks, else without any text.
-  if (type != Exiv2::ImageType::png || read) return;
+  // One part exiv2 cannot read costs it all of a file's metadata: a PNG text chunk (damaged, too
+  // large, or holding a damaged profile) or a JPEG's colour profile. The rest is read without the
+  // damaged chunks or the profile, else without any PNG text.
+  const bool png = type == Exiv2::ImageType::png;
+  if (read || (!png && type != Exiv2::ImageType::jpeg)) return;
   std::string file;
   for (const bool everyText : {false, true}) {
     try {
       if (file.empty()) file = Core::ReadWholeFile(path);
-      const std::string png = WithoutPngText(file, path, everyText);
-      if (png.empty()) continue;
+      const std::string rest = png ? WithoutPngText(file, path, everyText)
+                                   : everyText ? std::string() : WithoutJpegProfile(file, path);
+      if (rest.empty()) continue;
       Exiv2::Image::AutoPtr image =
-          Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(png.data()), static_cast<long>(png.size()));
+          Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(rest.data()), static_cast<long>(rest.size()));
       image->readMetadata();
       AddMetadataOf(*image, type, path, tree);
       return;

@@ -350,6 +350,20 @@ TEST(ImageMetadata, DamagedPngTextChunkCostsOnlyItself) {
   EXPECT_NE(Core::GetValue<std::string>(m->GetMetadata()[IImageMetadata::XMP_PACKET]).find("A title"), std::string::npos);
 }
 
+TEST(ImageMetadata, DamagedJpegColourProfileCostsOnlyItself) {
+  TempDir dir;
+  const CameraJpeg jpeg = MakeCameraJpeg(dir, "camera.jpg");
+  // One chunk of one, declaring a profile of 2 GB.
+  const std::string icc = std::string("ICC_PROFILE\0\1\1\x7f\xff\xff\xff", 18) + std::string(200, 'x');
+  std::string bytes = ReadFile(jpeg.path);
+  bytes.insert(2, std::string("\xff\xe2") + char((icc.size() + 2) >> 8) + char((icc.size() + 2) & 0xFF) + icc);
+  WriteFile(jpeg.path, bytes);
+
+  const auto m = ImageMetadata::Create(jpeg.path, jpeg.codec);
+  EXPECT_EQ(ExifText(*m, "Model"), "Test Camera");
+  EXPECT_EQ(Core::GetValue<std::string>(m->GetMetadata()[IImageMetadata::COMMENT]), "a comment");
+}
+
 TEST(ImageMetadata, MissingFileGivesAnEmptyObject) {
   TempDir dir;
   const auto m = ImageMetadata::Create(dir.File("gone.jpg"), nullptr);
