@@ -132,6 +132,39 @@ BlobPtr Base64Decode(const std::string& text) {
   return blob;
 }
 
+std::string Latin1ToUtf8(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (byte >> 6));
+      out += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Whether text is well-formed UTF-8 as far as its sequences go; Latin-1 text with letters beyond
+// ASCII is not.
+bool IsUtf8(const std::string& text) {
+  int follow = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (follow > 0) {
+      if ((byte & 0xC0) != 0x80) return false;
+      --follow;
+    } else if (byte >= 0xF5 || (byte >= 0x80 && byte < 0xC2)) {
+      return false;
+    } else {
+      follow = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+    }
+  }
+  return follow == 0;
+}
+
 Property TextEntry(const std::string& name, const std::string& tagName, const std::string& text) {
   Property entry(name);
   entry.SetChildT(IImageMetadata::TAG_NAME, tagName);
@@ -561,6 +594,8 @@ class ImageMetadataImpl : public RefCounted<IImageMetadata> {
         LOG(WARNING) << "Not writing the comment into " << path << ": too large for a JPEG segment";
         comment.clear();
       }
+      // A PNG's comment is UTF-8; a comment that is not (a JPEG's, often Latin-1) is taken as Latin-1.
+      if (type == Exiv2::ImageType::png && !IsUtf8(comment)) comment = Latin1ToUtf8(comment);
       if (type == Exiv2::ImageType::png && comment.size() > MAX_PNG_COMMENT) {
         LOG(WARNING) << "Not writing the comment into " << path << ": too large to be read back from a PNG";
         comment.clear();
@@ -686,21 +721,6 @@ bool InflateAtMost(const std::string& packed, size_t limit, std::string& out) {
   if (result != Z_STREAM_END || size > limit) return false;
   out.resize(size);
   return true;
-}
-
-std::string Latin1ToUtf8(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      out += c;
-    } else {
-      out += static_cast<char>(0xC0 | (byte >> 6));
-      out += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-  }
-  return out;
 }
 
 uint32_t Be32(const char* p) {

@@ -335,6 +335,16 @@ TEST(ImageMetadata, PngCommentChunkIsTheComment) {
   EXPECT_EQ(ReadBack(jpeg)->comment(), "Gr\u00FC\u00DFe");
 }
 
+TEST(ImageMetadata, Latin1CommentBecomesUtf8InAPng) {
+  TempDir dir;
+  Core::Property tree(IImageMetadata::IMAGE_METADATA);
+  tree.SetChildT(IImageMetadata::COMMENT, std::string("Caf\xE9"));
+  const std::string path = dir.File("picture.png");
+  WriteFile(path, Encode(MakePicture(8, 8), IFormatCodecVideo::CODEC_ID_PNG));
+  ImageMetadata::Create(tree)->Write(SaveSettings(path), nullptr);
+  EXPECT_EQ(ReadBack(path)->comment(), "Caf\u00E9");
+}
+
 TEST(ImageMetadata, DamagedPngTextChunkCostsOnlyItself) {
   TempDir dir;
   const CameraJpeg jpeg = MakeCameraJpeg(dir, "camera.jpg");
