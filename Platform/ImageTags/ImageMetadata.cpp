@@ -220,6 +220,9 @@ bool IsLayoutTag(const std::string& key) {
 }
 
 constexpr long MAX_VALUE_BYTES = 256 * 1024;
+// All values of one block together: a damaged directory can name the same bytes over and over,
+// which swelled a 250 KB picture's tree and session file to hundreds of megabytes.
+constexpr long MAX_BLOCK_BYTES = 4 * 1024 * 1024;
 
 // A JPEG segment holds 65533 bytes after its length; exiv2 puts the XMP namespace (29 bytes) before
 // the packet and a terminator after a comment, and refuses the whole write for a larger block.
@@ -352,14 +355,16 @@ std::string WithPngChunks(const Exiv2::byte* png, size_t size, const std::string
 template <class Container>
 Property Entries(const char* name, const Container& data, bool skipLayout) {
   Property group(name);
+  long kept = 0;
   for (const auto& datum : data) {
     const std::string key = datum.key();
     if (skipLayout && key.compare(0, 15, "Exif.Thumbnail.") == 0 && IsLayoutTag(key)) continue;
     // Bulky binary values (embedded profiles, resources) would swell the tree and the session file.
-    if (datum.size() > MAX_VALUE_BYTES) {
+    if (datum.size() > MAX_VALUE_BYTES || kept + datum.size() > MAX_BLOCK_BYTES) {
       VLOG(1) << "Not keeping " << key << ": " << datum.size() << " bytes";
       continue;
     }
+    kept += datum.size();
     Property entry = TextEntry(key, datum.tagName(), datum.toString());
     entry.SetChildT(IImageMetadata::TYPE_ID, static_cast<long long>(datum.typeId()));
     group.AppendChild(std::move(entry));

@@ -374,6 +374,31 @@ TEST(ImageMetadata, DamagedJpegColourProfileCostsOnlyItself) {
   EXPECT_EQ(Core::GetValue<std::string>(m->GetMetadata()[IImageMetadata::COMMENT]), "a comment");
 }
 
+TEST(ImageMetadata, ManyLargeValuesKeepTheTreeBounded) {
+  TempDir dir;
+  const std::string path = dir.File("picture.tif");
+  WriteFile(path, Encode(MakePicture(8, 8), IFormatCodecVideo::CODEC_ID_TIFF));
+  {
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    Exiv2::ExifData exif = image->exifData();
+    exif["Exif.Image.Orientation"] = uint16_t(6);
+    const std::vector<Exiv2::byte> bytes(250 * 1024, 7);
+    for (int i = 0; i < 24; ++i) {
+      Exiv2::DataValue value(bytes.data(), static_cast<long>(bytes.size()));
+      exif.add(Exiv2::ExifKey(static_cast<uint16_t>(0xC000 + i), "Image"), &value);
+    }
+    image->setExifData(exif);
+    image->writeMetadata();
+  }
+  const auto m = ImageMetadata::Create(path, nullptr);
+  EXPECT_EQ(ExifText(*m, IImageMetadata::TAG_ORIENTATION), "6");
+  size_t large = 0;
+  for (const Core::Property& entry : m->GetMetadata()[IImageMetadata::EXIF]) large += Text(entry).size() > 250 * 1024;
+  EXPECT_GT(large, 0u);
+  EXPECT_LT(large, 24u);
+}
+
 TEST(ImageMetadata, MissingFileGivesAnEmptyObject) {
   TempDir dir;
   const auto m = ImageMetadata::Create(dir.File("gone.jpg"), nullptr);
