@@ -7,6 +7,7 @@
 #include "main/Application.h"
 #include "main/ApplicationEventFilter.h"
 #include "main/Mediator.h"
+#include "main/QuitSignals.h"
 
 #include <QTimer>
 
@@ -41,6 +42,18 @@ int Program::Run(int& argc, char** argv, const StartHook& started) {
 
   int code = 1;
   try {
+    // The system's request to end quits without the question, which no one may be there to
+    // answer; what is unsaved stays in the session that the teardown writes. It outlives the
+    // teardown: a second request must not cut the session's writing short.
+    bool endRequested = false;
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, application.get(), [&endRequested](int signalNumber) {
+      LOG(WARNING) << "Signal " << signalNumber << " asks the program to end: quitting";
+      // A request met before the loop runs (the start's open lets events through) would be
+      // forgotten when the loop starts; the loop is not run then.
+      endRequested = true;
+      QCoreApplication::exit(0);
+    });
     MainWindow mainWindow(nullptr, Qt::WindowFlags());
     Mediator mediator(argc, argv, mainWindow, std::move(start));
     ApplicationEventFilter eventFilter(nullptr, mediator);
@@ -53,7 +66,7 @@ int Program::Run(int& argc, char** argv, const StartHook& started) {
     QTimer::singleShot(PLUGIN_LOAD_DELAY_MS, application.get(),
                        [] { Core::CoreManager::Instance().LoadPluginsInBackground(); });
     if (started) started(*application, mainWindow, mediator, eventFilter);
-    code = application->exec();
+    code = endRequested ? 0 : application->exec();
     // What an event handler let out ended the loop; it is reported below like any other failure.
     if (std::exception_ptr failure = application->takePendingException()) std::rethrow_exception(failure);
   } catch (const Zentor::Exception& e) {

@@ -48,6 +48,7 @@ grep -q "Plug-in \"$prefix/\(bin/../\)\?lib/plugins/libKelvra" "$log" || { echo 
 kill "$pid"
 wait "$pid" && status=0 || status=$?
 pid=
-# 143 from the default handler, 15 from a library that ends the process on the signal itself.
-[[ $status -eq 143 || $status -eq 15 ]] || { echo "the program ended with $status, not by our signal"; cat "$log"; exit 1; }
+# The signal quits the program as Quit does.
+[[ $status -eq 0 ]] && grep -q 'Signal 15 asks the program to end' "$log" ||
+  { echo "the program ended with $status, not by quitting on our signal"; cat "$log"; exit 1; }
 echo "installed program ran"

@@ -11,6 +11,7 @@
 #include "main/Mediator.h"
 #include "main/Program.h"
 
+#include <QDirIterator>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 
 #include <glog/logging.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <iostream>
@@ -37,9 +39,24 @@ void ReportDestruction(QObject* object, const char* name) {
   QObject::connect(object, &QObject::destroyed, [name] { std::cout << "destroyed=" << name << std::endl; });
 }
 
+QString sessionsFolder;
+
 void Started(Application& application, MainWindow& window, Mediator& mediator, ApplicationEventFilter& filter) {
   const std::string role = std::getenv(ROLE_VARIABLE);
-  if (role == "help") {
+  if (role == "terminate" || role == "terminate-at-start") {
+    sessionsFolder = Zentor::App::Application::GetApplicationTemporaryFilesDir();
+    if (role == "terminate") {
+      QTimer::singleShot(0, &application, [] { std::raise(SIGTERM); });
+    } else {
+      // Before the loop, where an open's busy cursor lets events through.
+      std::raise(SIGTERM);
+      QCoreApplication::processEvents();
+      QTimer::singleShot(0, &application, [] {
+        std::cout << "loop ran" << std::endl;
+        QCoreApplication::quit();
+      });
+    }
+  } else if (role == "help") {
     ReportDestruction(&application, "application");
     ReportDestruction(&window, "window");
     ReportDestruction(&mediator, "mediator");
@@ -68,8 +85,10 @@ const bool childRegistered = TestSupport::RegisterChild("program", [] {
   static char help[] = "--help";
   static char* argv[] = {name, help, nullptr};
   const std::string role = std::getenv(ROLE_VARIABLE);
-  static int argc = role == "help" ? 2 : 1;
-  if (role == "no-ffmpeg") {
+  static int argc = role == "help" || role.rfind("terminate", 0) == 0 ? 2 : 1;
+  if (role == "terminate" || role == "terminate-at-start") {
+    argv[1] = std::getenv(FILE_VARIABLE);
+  } else if (role == "no-ffmpeg") {
     FLAGS_minloglevel = google::GLOG_INFO;  // the open's failure is a warning
     Zentor::FFmpeg::SetFileName(Zentor::FFmpeg::Library::Format, "libavformat.so.missing");
     argv[1] = std::getenv(FILE_VARIABLE);
@@ -82,6 +101,10 @@ const bool childRegistered = TestSupport::RegisterChild("program", [] {
   }
   const int code = Program::Run(argc, argv, &Started);
   std::cout << "code=" << code << std::endl;
+  if (!sessionsFolder.isEmpty()) {
+    QDirIterator sessions(sessionsFolder, {QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
+    while (sessions.hasNext()) std::cout << "session=" << sessions.nextFileInfo().suffix().toStdString() << std::endl;
+  }
   return code;
 });
 
@@ -111,6 +134,14 @@ ChildRun RunProgram(const char* role, const QString& resources = {}, const QStri
   return run;
 }
 
+// Empty when it could not be written.
+QString WritePhoto(const QTemporaryDir& folder) {
+  const QString photo = folder.filePath(QStringLiteral("photo.jpg"));
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  return image.save(photo, "JPG") ? photo : QString();
+}
+
 TEST(ProgramTest, HelpShowsOnceTheLoopRunsAndQuitTearsDownInReverseOrder) {
   const ChildRun run = RunProgram("help");
   EXPECT_EQ(run.exitCode, 0);
@@ -137,6 +168,17 @@ TEST(ProgramTest, ExceptionFromASlotEndsWithOneAndOneErrorLine) {
   EXPECT_TRUE(RunProgram("zentor").err.contains(QLatin1String("engine failure"))) << "the diagnostic follows";
 }
 
+TEST(ProgramTest, TerminationSignalQuitsAndWritesTheSession) {
+  QTemporaryDir folder;
+  const QString photo = WritePhoto(folder);
+  ASSERT_FALSE(photo.isEmpty());
+  for (const char* role : {"terminate", "terminate-at-start"}) {
+    const ChildRun run = RunProgram(role, {}, photo);
+    EXPECT_EQ(run.exitCode, 0) << role << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("code=0\nsession=json\n")) << role;
+  }
+}
+
 TEST(ProgramTest, FailedApplicationSetUpEndsWithOne) {
   QTemporaryDir noResources;
   const ChildRun run = RunProgram("help", noResources.path());
@@ -147,10 +189,8 @@ TEST(ProgramTest, FailedApplicationSetUpEndsWithOne) {
 
 TEST(ProgramTest, PhotoWithoutFFmpegShowsTheOpenErrorNamingTheMissingLibrary) {
   QTemporaryDir folder;
-  const QString photo = folder.filePath(QStringLiteral("photo.jpg"));
-  QImage image(64, 48, QImage::Format_RGB32);
-  image.fill(Qt::darkGreen);
-  ASSERT_TRUE(image.save(photo, "JPG"));
+  const QString photo = WritePhoto(folder);
+  ASSERT_FALSE(photo.isEmpty());
   const ChildRun run = RunProgram("no-ffmpeg", {}, photo);
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_EQ(run.out, QStringLiteral("alert=<b>Could not open the file 'photo.jpg'.</b><br>The image is corrupted or in "
