@@ -545,6 +545,9 @@ void MainWindow::ReleaseWorkspaceController() {
   // last session to restore.
   if (controller) {
     try {
+      // An outline under way is closed as any other control closes it, so that the session holds
+      // it however the program ends, not only after Quit from the menu.
+      emit uiControlUsed();
       WriteSession();
     } catch (const Zentor::Exception& e) {
       LOG(ERROR) << GetDescription(e);

@@ -450,7 +450,11 @@ TEST_F(DocumentCommandsTest, PrintingWithoutAPictureWritesNoPageAndIsReported) {
 
 TEST_F(DocumentCommandsTest, ReleasingTheDocumentWritesItsSessionOnceEvenWhenTheWriteFails) {
   window.SetWorkspaceController(WorkspaceControllerPtr(fake.get()));
-  EXPECT_CALL(*fake, SaveSession()).WillOnce([] { throw std::runtime_error("disk full"); });
+  QSignalSpy drawingEnded(&window, &MainWindow::uiControlUsed);
+  EXPECT_CALL(*fake, SaveSession()).WillOnce([&] {
+    EXPECT_EQ(drawingEnded.count(), 1) << "an outline under way is closed into the session";
+    throw std::runtime_error("disk full");
+  });
   window.ReleaseWorkspaceController();
   testing::Mock::VerifyAndClearExpectations(fake.get());
   // Nothing is left to write when the window goes.
