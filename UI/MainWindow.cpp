@@ -141,6 +141,20 @@ bool HideIfEmpty(QMenu* menu) {
   return shown;
 }
 
+// For work done while the program ends, where no one may be there to read an alert.
+template <typename Work>
+void LogFailure(const Work& work) {
+  try {
+    work();
+  } catch (const Zentor::Exception& e) {
+    LOG(ERROR) << GetDescription(e);
+  } catch (const std::exception& e) {
+    LOG(ERROR) << e.what();
+  } catch (...) {
+    LOG(ERROR) << "Unknown error";
+  }
+}
+
 App::AlertBox* MakeQuestion(QWidget* parent, const QString& text) {
   // The class's own context spelled out: lupdate files a tr() outside the class under another.
   auto* box = new App::AlertBox(App::AlertBox::LEVEL_NOTICE,
@@ -272,6 +286,9 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
   ui->simpleEffectsWidget->hide();
 
   ConnectControlUse();
+  // Ending the desktop session, the session manager may end the program without a close that it
+  // could answer (its save question would wait for a display that goes): the session is kept first.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { KeepSession(); });
   ErrorPath::SetHandler([this](boost::exception_ptr error) { ThrowInternal(error); });
 
   LoadSettings();
@@ -279,15 +296,7 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
 
 MainWindow::~MainWindow() {
   ErrorPath::SetHandler(nullptr);
-  try {
-    SaveSettings();
-  } catch (const Zentor::Exception& e) {
-    LOG(ERROR) << GetDescription(e);
-  } catch (const std::exception& e) {
-    LOG(ERROR) << e.what();
-  } catch (...) {
-    LOG(ERROR) << "Unknown error";
-  }
+  LogFailure([this] { SaveSettings(); });
   controller.reset();
   delete ui;
 }
@@ -540,23 +549,20 @@ bool MainWindow::SetWorkspaceController(const WorkspaceControllerPtr& newControl
   return true;
 }
 
+void MainWindow::KeepSession() {
+  if (!controller) return;
+  LogFailure([this] {
+    // An outline under way is closed as any other control closes it, so that the session holds
+    // it however the program ends, not only after Quit from the menu.
+    emit uiControlUsed();
+    WriteSession();
+  });
+}
+
 void MainWindow::ReleaseWorkspaceController() {
   // The document goes before the window: its session is written now, or the next start has no
   // last session to restore.
-  if (controller) {
-    try {
-      // An outline under way is closed as any other control closes it, so that the session holds
-      // it however the program ends, not only after Quit from the menu.
-      emit uiControlUsed();
-      WriteSession();
-    } catch (const Zentor::Exception& e) {
-      LOG(ERROR) << GetDescription(e);
-    } catch (const std::exception& e) {
-      LOG(ERROR) << e.what();
-    } catch (...) {
-      LOG(ERROR) << "Unknown error";
-    }
-  }
+  KeepSession();
   ui->undoWidget->SetUndoEngine(nullptr);
   ui->workspaceWidget->ReleaseWorkspaceController();
   controller.reset();

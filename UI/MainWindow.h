@@ -109,6 +109,8 @@ class MainWindow : public QMainWindow,
   // The engine refuses the session while an effect runs: the run is stopped, its picture left as
   // it was, and the session written once the run has let go.
   void WriteSession() const;
+  // WriteSession with a drawing under way ended first; a failure is logged.
+  void KeepSession();
   // The save panel with the current image's name, type and save options; empty when cancelled.
   QString BrowseToSaveFilePlatformImpl(const QString& caption, const QString& label, const QString& button);
   void TrackEvent(const std::string& name);

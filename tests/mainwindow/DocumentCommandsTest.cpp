@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinterInfo>
+#include <QGuiApplication>
+#include <QMetaMethod>
+#include <QSessionManager>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -447,6 +450,22 @@ TEST_F(DocumentCommandsTest, PrintingWithoutAPictureWritesNoPageAndIsReported) {
 }
 
 }  // namespace
+
+// No session manager can be made here; the window does not look at the one the request carries.
+TEST_F(DocumentCommandsTest, EndingTheDesktopSessionWritesTheSessionWithoutAQuestion) {
+  OpenModified();
+  TestSupport::Alerts().clear();
+  EXPECT_CALL(*fake, SaveSession()).Times(1);
+  const QMetaObject& meta = QGuiApplication::staticMetaObject;
+  const int commit = QMetaMethod::fromSignal(&QGuiApplication::commitDataRequest).methodIndex();
+  int signalIndex = 0;
+  for (int i = meta.methodOffset(); i < commit; ++i) signalIndex += meta.method(i).methodType() == QMetaMethod::Signal;
+  alignas(QSessionManager) unsigned char manager[sizeof(QSessionManager)] = {};
+  void* arguments[] = {nullptr, manager};
+  QMetaObject::activate(qApp, &meta, signalIndex, arguments);
+  testing::Mock::VerifyAndClearExpectations(fake.get());
+  EXPECT_TRUE(TestSupport::Alerts().empty());
+}
 
 TEST_F(DocumentCommandsTest, ReleasingTheDocumentWritesItsSessionOnceEvenWhenTheWriteFails) {
   window.SetWorkspaceController(WorkspaceControllerPtr(fake.get()));
