@@ -9,6 +9,7 @@
 #include "GlimraCore/GlimraPainterSelWand.h"
 #include "GlimraCore/GlimraUndo.h"
 #include "GlimraCore/IGlimraCore.h"
+#include "GlimraCore/MaskUndo.h"
 #include "Platform/Bedrock/Statistics.h"
 #include "Platform/Effects/AlphaPlanes.h"
 #include "Platform/Formats/IFormatCodec.h"
@@ -142,7 +143,18 @@ DataVideoPtr GlimraPainterImpl::CreateAlpha(bool fresh) const {
           mask->GetHeight() != frame->GetHeight()) {
         ZENTOR_THROW_DESC(PainterException, "The selection mask does not match the picture");
       }
-      return mask->CreateCopy();
+      const CropInfo bounds = undo_->GetMaskInfo();
+      if (bounds.IsEmpty() || bounds.right > mask->GetWidth() || bounds.bottom > mask->GetHeight()) {
+        return mask->CreateCopy();
+      }
+      DataVideoPtr copy = Proc::DataVideoFF::Create(AV_PIX_FMT_GRAY8, mask->GetWidth(), mask->GetHeight(),
+                                                    mask->GetAspectX(), mask->GetAspectY());
+      copy->SetDuration(mask->GetDuration());
+      copy->SetTimestamp(mask->GetTimestamp());
+      DataVideoPtr part = mask->CreateView();
+      part->Limit(bounds.left, bounds.top, bounds.Width(), bounds.Height());
+      MaskUndo::Copy(*copy, *part, bounds);
+      return copy;
     }
   }
   return Proc::DataVideoFF::Create(AV_PIX_FMT_GRAY8, frame->GetWidth(), frame->GetHeight(), frame->GetAspectX(),

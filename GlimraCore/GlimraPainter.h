@@ -46,6 +46,7 @@ class GLIMRA_CORE_API GlimraPainterImpl : public virtual IGlimraPainter {
   explicit GlimraPainterImpl(const GlimraUndoPtr& undo);
 
   // A copy of the current mask (unless fresh), else an all-zero GRAY8 frame shaped like the picture.
+  // Only the mask's bounds are copied: outside them the mask is 0, as a new frame is.
   Proc::DataVideoPtr CreateAlpha(bool fresh) const;
   // The current picture; PainterException when the store holds none.
   Proc::DataVideoPtr CurrentVideo() const;
