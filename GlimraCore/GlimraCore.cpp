@@ -200,6 +200,13 @@ IGlimraDrawer::VideoParts GlimraCore::GetVideoParts() {
   ++videoCount;
   VideoParts shown;
   try {
+    if (auto* stamps = dynamic_cast<GlimraPainterBrush*>(painter.get())) {
+      // The stroke is blended within its area only, as the selection is below.
+      shown.selection = stamps->GetStrokeArea();
+      shown.selection.frame = ToOut(shown.selection.frame);
+      shown.picture = ToOut(undoStore->GetVideo());
+      return shown;
+    }
     if (painter) {
       const DataVideoPtr stroke = painter->GetVideo();
       if (stroke) {

@@ -266,6 +266,22 @@ PaintPatch GlimraPainterBrush::GetPatch(const CropInfo& area) {
   Core::PerformanceTimer timer;
   ++totalCount_;
   ++patchedCount_;
+  PaintPatch patch = BlendWithin(area);
+  const int64_t elapsed = timer.Elapsed();
+  patchingTime_ += elapsed;
+  totalTime_ += elapsed;
+  return patch;
+}
+
+PaintPatch GlimraPainterBrush::GetStrokeArea() {
+  const DataVideoPtr frame = CurrentVideo();
+  if (!alpha_ || maskBounds_.IsEmpty()) return EmptyPatch();
+  const CropInfo area = BlendedArea(maskBounds_, *frame, *alpha_);
+  if (area.IsEmpty()) return EmptyPatch();
+  return BlendWithin(area);
+}
+
+PaintPatch GlimraPainterBrush::BlendWithin(const CropInfo& area) {
   const uint32_t width = area.right - area.left;
   const uint32_t height = area.bottom - area.top;
   DataVideoPtr frame = CurrentVideo()->CreateView();
@@ -290,9 +306,6 @@ PaintPatch GlimraPainterBrush::GetPatch(const CropInfo& area) {
   patch.right = area.right;
   patch.top = area.top;
   patch.bottom = area.bottom;
-  const int64_t elapsed = timer.Elapsed();
-  patchingTime_ += elapsed;
-  totalTime_ += elapsed;
   return patch;
 }
 

@@ -73,6 +73,9 @@ class GLIMRA_CORE_API GlimraPainterBrush : public GlimraPainterImpl {
  public:
   Proc::DataVideoPtr GetVideo() override;
   PaintPatch GetPatch(const Proc::CropInfo& area);
+  // What GetVideo shows, within the blended area only (the current picture elsewhere), so that a
+  // long stroke is shown again without copying the picture; empty when nothing is blended.
+  PaintPatch GetStrokeArea();
 
   const Proc::DataVideoPtr& GetAlpha() const { return alpha_; }
   const Proc::CropInfo& GetMaskBounds() const { return maskBounds_; }
@@ -131,6 +134,8 @@ class GLIMRA_CORE_API GlimraPainterBrush : public GlimraPainterImpl {
   bool alphaShared_ = false;
 
  private:
+  // The picture blended within area, which lies inside it.
+  PaintPatch BlendWithin(const Proc::CropInfo& area);
   template <PixelRule Rule>
   bool Stroke(int32_t x, int32_t y, const Proc::IDataVideo& stamp, Proc::CropInfo& area);
 };

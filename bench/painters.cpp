@@ -1,6 +1,7 @@
 // Paints a 500-point stroke with a 100-pixel soft round brush on a 24-megapixel picture and
 // prints the time per Paint call (the program calls it on every mouse move) and of the stroke's
-// end (the last Paint and the commit), for the selection brush and the clone stamp.
+// end (the last Paint and the commit), for the selection brush and the clone stamp; also what
+// showing the stroke again costs mid-stroke (the scene does so when its patches pass their cap).
 #include "Core/Interfaces/Property.h"
 #include "GlimraCore/GlimraBrush.h"
 #include "GlimraCore/GlimraPainter.h"
@@ -59,6 +60,9 @@ void Run(const char* name, const Core::Property& paintSettings, const Glimra::Gl
     times.push_back(Ms(start));
   }
   start = Clock::now();
+  dynamic_cast<Glimra::GlimraPainterBrush&>(*painter).GetStrokeArea();
+  const double strokeArea = Ms(start);
+  start = Clock::now();
   painter->Paint(points.back().first, points.back().second);
   painter->Save();
   const double paintStop = Ms(start);
@@ -72,9 +76,9 @@ void Run(const char* name, const Core::Property& paintSettings, const Glimra::Gl
   double total = 0;
   for (double t : times) total += t;
   std::printf("%-16s PaintStart %7.2f ms | Paint mean %6.3f ms, median %6.3f, p99 %6.3f, max %6.3f (%zu calls) | "
-              "PaintStop %7.2f ms | GetVideo %7.2f ms\n",
+              "PaintStop %7.2f ms | GetVideo %7.2f ms | stroke area %7.2f ms\n",
               name, paintStart, total / times.size(), sorted[sorted.size() / 2], sorted[sorted.size() * 99 / 100],
-              sorted.back(), times.size(), paintStop, getVideo);
+              sorted.back(), times.size(), paintStop, getVideo, strokeArea);
 }
 
 }  // namespace

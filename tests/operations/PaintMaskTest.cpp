@@ -211,6 +211,43 @@ TEST(EngineVideo, PartsAreThePictureAndTheSelectionOfItsBounds) {
   }
 }
 
+// During a stroke the parts are the picture and the stroke's area, which laid together show what
+// GetVideo shows: the clone stamp lays in the picture from its offset.
+TEST(EngineVideo, PartsDuringACloneStrokeShowTheStroke) {
+  Fixture f;
+  const DataVideoPtr plain = f.engine->GetVideo();
+  f.engine->SetBrush(BrushSettings(9));
+  Property clone = PaintSettings(G::IGlimraDrawer::PAINT_CLONE);
+  clone.SetChildT(G::IGlimraDrawer::OFFSET_X, 7LL);
+  clone.SetChildT(G::IGlimraDrawer::OFFSET_Y, -5LL);
+  f.engine->PaintInit(clone);
+  f.engine->PaintStart(20, 30);
+  f.engine->Paint(60, 45);
+  const DataVideoPtr shown = f.engine->GetVideo();
+  const G::IGlimraDrawer::VideoParts parts = f.engine->GetVideoParts();
+  ASSERT_TRUE(f.errors.Get().empty());
+  ASSERT_TRUE(plain && shown && parts.picture);
+  EXPECT_TRUE(SamePixels(*plain, *parts.picture));
+  const G::PaintPatch& stroke = parts.selection;
+  ASSERT_TRUE(stroke.frame);
+  ASSERT_EQ(stroke.right - stroke.left, stroke.frame->GetWidth());
+  ASSERT_EQ(stroke.bottom - stroke.top, stroke.frame->GetHeight());
+  int changed = 0;
+  for (uint32_t y = 0; y < 100; ++y) {
+    for (uint32_t x = 0; x < 100; ++x) {
+      const bool inside = x >= stroke.left && x < stroke.right && y >= stroke.top && y < stroke.bottom;
+      bool same = true;
+      for (int c = 0; c < 4; ++c) {
+        const uint8_t laid = inside ? Byte(*stroke.frame, x - stroke.left, y - stroke.top, c) : Byte(*plain, x, y, c);
+        ASSERT_EQ(Byte(*shown, x, y, c), laid) << x << "," << y;
+        same = same && laid == Byte(*plain, x, y, c);
+      }
+      changed += !same;
+    }
+  }
+  EXPECT_GT(changed, 0);
+}
+
 TEST(EngineVideo, CountsEveryCallAlsoFailingOnes) {
   Fixture f;
   const auto count = [&f] {
