@@ -3,7 +3,6 @@
 #include "Core/Interfaces/Property.h"
 #include "GlimraCore/GlimraExceptions.h"
 #include "GlimraCore/GlimraUndo.h"
-#include "GlimraCore/MaskUndo.h"
 #include "Platform/Bedrock/Statistics.h"
 #include "Platform/ComponentHub/CoreManager.h"
 #include "Proc/Interfaces/IEffectFloodFill.h"
@@ -16,23 +15,6 @@ namespace Glimra {
 
 using Proc::CropInfo;
 using Proc::DataVideoPtr;
-
-namespace {
-
-// A new frame holding mask, of which only bounds are copied: outside them the mask is 0, as a new
-// frame is.
-DataVideoPtr CopyWithin(const Proc::IDataVideo& mask, const CropInfo& bounds) {
-  DataVideoPtr copy = Proc::DataVideoFF::Create(AV_PIX_FMT_GRAY8, mask.GetWidth(), mask.GetHeight(),
-                                                mask.GetAspectX(), mask.GetAspectY());
-  copy->SetDuration(mask.GetDuration());
-  copy->SetTimestamp(mask.GetTimestamp());
-  DataVideoPtr part = mask.CreateView();
-  part->Limit(bounds.left, bounds.top, bounds.Width(), bounds.Height());
-  MaskUndo::Copy(*copy, *part, bounds);
-  return copy;
-}
-
-}  // namespace
 
 GlimraPainterSelWand::GlimraPainterSelWand(const GlimraUndoPtr& undo, const GlimraBrushPtr& brush)
     : GlimraPainterImpl(undo), brush_(brush) {}
@@ -120,12 +102,7 @@ void GlimraPainterSelWand::Save() {
                   current->GetHeight() != height || selection.right > width || selection.bottom > height)) {
     ZENTOR_THROW_DESC(PainterException, "The selection mask does not match the picture");
   }
-  DataVideoPtr alpha;
-  if (!current) {
-    alpha = CreateAlpha(true);
-  } else {
-    alpha = selection.IsEmpty() ? current->CreateCopy() : CopyWithin(*current, selection);
-  }
+  const DataVideoPtr alpha = CreateAlpha(false);
   CropInfo r = EmptyRect(width, height);
   CropInfo selected;
   if (!area.IsEmpty() && FindBounds(*frame, selected)) {
