@@ -3,6 +3,7 @@
 #include "Platform/Codecs/BmpRuns.h"
 #include "Platform/Codecs/FFInternal.h"
 #include "Platform/Codecs/PcxPlanes.h"
+#include "Platform/Codecs/PngChunks.h"
 #include "Platform/Codecs/TiffJpeg.h"
 
 extern "C" {
@@ -261,7 +262,12 @@ class Decoder : public StreamBase<IStreamVideo> {
       if (!av || av_new_packet(av.get(), static_cast<int>(packet->Size())) < 0) {
         ZENTOR_THROW_DESC(Core::MemoryException, "Out of memory");
       }
-      std::memcpy(av->data, packet->Data(), packet->Size());
+      if (context_->codec_id == AV_CODEC_ID_PNG) {
+        av->size = static_cast<int>(FF::CopyPngWithoutMetadata(packet->Data(), packet->Size(), av->data));
+        std::memset(av->data + av->size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+      } else {
+        std::memcpy(av->data, packet->Data(), packet->Size());
+      }
       const int sent = avcodec_send_packet(context_.get(), av.get());
       // A broken packet is remembered: the end of the stream reports it when nothing decoded.
       if (sent < 0 && sent != AVERROR(EAGAIN)) lastError_ = FF::ErrorText(sent);

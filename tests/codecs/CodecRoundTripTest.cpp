@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/pixdesc.h>
 }
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -527,4 +528,47 @@ TEST(CodecDecoder, RunLengthBmpCutShortIsRefused) {
   EXPECT_THROW(DecodeBytes(ToBlob(bmp.substr(0, bmp.size() - 15))), Proc::DecoderException);
   // Without the end-of-picture code but with all lines, it is whole.
   EXPECT_TRUE(DecodeBytes(ToBlob(bmp.substr(0, bmp.size() - 2))).frame);
+}
+
+// FFmpeg's PNG decoder inflates text chunks and the colour profile without a limit: a file of a few
+// hundred kilobytes could cost gigabytes to open. The metadata is read from the file by itself.
+TEST(CodecDecoder, PngTextAndProfileAreNotInflated) {
+  // Deflated zeros, 128 MB unpacked.
+  z_stream z{};
+  ASSERT_EQ(deflateInit(&z, 9), Z_OK);
+  std::vector<uint8_t> zeros(1 << 20);
+  std::string packed;
+  for (int block = 0; block < 128; ++block) {
+    z.next_in = zeros.data();
+    z.avail_in = uInt(zeros.size());
+    const int flush = block == 127 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      uint8_t out[4096];
+      z.next_out = out;
+      z.avail_out = sizeof out;
+      deflate(&z, flush);
+      packed.append(reinterpret_cast<char*>(out), sizeof out - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  const BlobPtr plain = Encode(MakePicture(32, 16), IFormatCodecVideo::CODEC_ID_PNG);
+  std::string png(reinterpret_cast<const char*>(plain->Data()), plain->Size());
+  png.insert(33, PngChunk("zTXt", std::string("Comment\0\0", 9) + packed) +
+                     PngChunk("iCCP", std::string("icc\0\0", 5) + packed));
+
+  // The peak resident memory from here on.
+  std::ofstream reset("/proc/self/clear_refs");
+  if (!(reset << "5" << std::flush)) GTEST_SKIP() << "the peak memory cannot be reset here";
+  const auto status = [](const char* field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field))) / 1024;
+    }
+    return 0L;
+  };
+  const long before = status("VmRSS:");
+  const Decoded d = DecodeBytes(ToBlob(png));
+  EXPECT_LT(status("VmHWM:") - before, 32) << "MB";
+  ASSERT_TRUE(d.frame);
+  EXPECT_EQ(ToRgb24(d.frame), ToRgb24(DecodeBytes(plain).frame));
 }

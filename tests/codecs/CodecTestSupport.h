@@ -56,6 +56,21 @@ inline BlobPtr ToBlob(const std::string& bytes) {
   return blob;
 }
 
+// A PNG chunk with its length and checksum.
+inline std::string PngChunk(const std::string& type, const std::string& data) {
+  std::string out;
+  for (int shift = 24; shift >= 0; shift -= 8) out += char((data.size() >> shift) & 0xFF);
+  uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : type + data) {
+    crc ^= uint8_t(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  crc = ~crc;
+  out += type + data;
+  for (int shift = 24; shift >= 0; shift -= 8) out += char((crc >> shift) & 0xFF);
+  return out;
+}
+
 // Test picture: colour bars on the top half, a grey ramp below, in blocks of 4 x 4 pixels so that
 // lossy and subsampled codecs keep them recognisable.
 inline uint8_t Sample(uint32_t x, uint32_t y, uint32_t w, uint32_t h, int channel) {

@@ -96,21 +96,6 @@ void WriteJpegWithXmp(const std::string& path, std::initializer_list<std::pair<c
   image->writeMetadata();
 }
 
-// A PNG chunk with its length and checksum.
-std::string PngChunk(const std::string& type, const std::string& data) {
-  std::string out;
-  for (int shift = 24; shift >= 0; shift -= 8) out += char((data.size() >> shift) & 0xFF);
-  uint32_t crc = 0xFFFFFFFFu;
-  for (const char c : type + data) {
-    crc ^= uint8_t(c);
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  crc = ~crc;
-  out += type + data;
-  for (int shift = 24; shift >= 0; shift -= 8) out += char((crc >> shift) & 0xFF);
-  return out;
-}
-
 }  // namespace
 
 TEST(ImageMetadata, ReadsExifFileInformationAndThumbnail) {
