@@ -2,6 +2,7 @@
 
 #include "Platform/Codecs/BmpRuns.h"
 #include "Platform/Codecs/FFInternal.h"
+#include "Platform/Codecs/JpegExif.h"
 #include "Platform/Codecs/PcxPlanes.h"
 #include "Platform/Codecs/PngChunks.h"
 #include "Platform/Codecs/TiffJpeg.h"
@@ -262,8 +263,11 @@ class Decoder : public StreamBase<IStreamVideo> {
       if (!av || av_new_packet(av.get(), static_cast<int>(packet->Size())) < 0) {
         ZENTOR_THROW_DESC(Core::MemoryException, "Out of memory");
       }
-      if (context_->codec_id == AV_CODEC_ID_PNG) {
-        av->size = static_cast<int>(FF::CopyPngWithoutMetadata(packet->Data(), packet->Size(), av->data));
+      // The decoder is spared metadata it would unpack without a limit and that the picture does not use.
+      if (context_->codec_id == AV_CODEC_ID_PNG || context_->codec_id == AV_CODEC_ID_MJPEG) {
+        const auto copy =
+            context_->codec_id == AV_CODEC_ID_PNG ? &FF::CopyPngWithoutMetadata : &FF::CopyJpegWithoutExif;
+        av->size = static_cast<int>(copy(packet->Data(), packet->Size(), av->data));
         std::memset(av->data + av->size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
       } else {
         std::memcpy(av->data, packet->Data(), packet->Size());

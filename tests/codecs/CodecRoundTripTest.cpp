@@ -11,6 +11,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 
 using namespace CodecTest;
@@ -530,6 +531,26 @@ TEST(CodecDecoder, RunLengthBmpCutShortIsRefused) {
   EXPECT_TRUE(DecodeBytes(ToBlob(bmp.substr(0, bmp.size() - 2))).frame);
 }
 
+namespace {
+
+// How many megabytes the peak resident memory grows while run runs; -1 when it cannot be measured.
+long PeakGrowthMb(const std::function<void()>& run) {
+  std::ofstream reset("/proc/self/clear_refs");
+  if (!(reset << "5" << std::flush)) return -1;
+  const auto status = [](const char* field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field))) / 1024;
+    }
+    return 0L;
+  };
+  const long before = status("VmRSS:");
+  run();
+  return status("VmHWM:") - before;
+}
+
+}  // namespace
+
 // FFmpeg's PNG decoder inflates text chunks and the colour profile without a limit: a file of a few
 // hundred kilobytes could cost gigabytes to open. The metadata is read from the file by itself.
 TEST(CodecDecoder, PngTextAndProfileAreNotInflated) {
@@ -556,19 +577,38 @@ TEST(CodecDecoder, PngTextAndProfileAreNotInflated) {
   png.insert(33, PngChunk("zTXt", std::string("Comment\0\0", 9) + packed) +
                      PngChunk("iCCP", std::string("icc\0\0", 5) + packed));
 
-  // The peak resident memory from here on.
-  std::ofstream reset("/proc/self/clear_refs");
-  if (!(reset << "5" << std::flush)) GTEST_SKIP() << "the peak memory cannot be reset here";
-  const auto status = [](const char* field) {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field))) / 1024;
-    }
-    return 0L;
+  Decoded d;
+  const long grown = PeakGrowthMb([&] { d = DecodeBytes(ToBlob(png)); });
+  if (grown < 0) GTEST_SKIP() << "the peak memory cannot be reset here";
+  EXPECT_LT(grown, 32);
+  ASSERT_TRUE(d.frame);
+  EXPECT_EQ(ToRgb24(d.frame), ToRgb24(DecodeBytes(plain).frame));
+}
+
+// FFmpeg's JPEG decoder turns every EXIF entry into text: a 64 KB segment whose thousands of entries
+// share one long value costs over a hundred megabytes.
+TEST(CodecDecoder, JpegExifIsNotUnpacked) {
+  const auto le = [](std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += char(value >> (8 * i));
   };
-  const long before = status("VmRSS:");
-  const Decoded d = DecodeBytes(ToBlob(png));
-  EXPECT_LT(status("VmHWM:") - before, 32) << "MB";
+  const uint32_t entries = 2700, length = 32000, value = 8 + 2 + 12 * entries + 4;
+  std::string exif = std::string("Exif\0\0II*\0", 10);
+  le(exif, 8, 4);
+  le(exif, entries, 2);
+  for (uint32_t i = 0; i < entries; ++i) {
+    for (const auto& [field, bytes] : {std::pair{0x8000 + i, 2}, {2u, 2}, {length, 4}, {value, 4}}) {
+      le(exif, field, bytes);
+    }
+  }
+  exif += std::string(4, '\0') + std::string(length - 1, 'A') + '\0';
+  const BlobPtr plain = Encode(MakePicture(32, 16), IFormatCodecVideo::CODEC_ID_MJPEG);
+  std::string jpeg(reinterpret_cast<const char*>(plain->Data()), plain->Size());
+  jpeg.insert(2, std::string("\xff\xe1") + char((exif.size() + 2) >> 8) + char((exif.size() + 2) & 0xFF) + exif);
+
+  Decoded d;
+  const long grown = PeakGrowthMb([&] { d = DecodeBytes(ToBlob(jpeg)); });
+  if (grown < 0) GTEST_SKIP() << "the peak memory cannot be reset here";
+  EXPECT_LT(grown, 32);
   ASSERT_TRUE(d.frame);
   EXPECT_EQ(ToRgb24(d.frame), ToRgb24(DecodeBytes(plain).frame));
 }
