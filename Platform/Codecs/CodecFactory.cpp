@@ -2,10 +2,9 @@
 
 #include "Platform/Codecs/BmpRuns.h"
 #include "Platform/Codecs/FFInternal.h"
-#include "Platform/Codecs/JpegExif.h"
 #include "Platform/Codecs/PcxPlanes.h"
-#include "Platform/Codecs/PngChunks.h"
 #include "Platform/Codecs/TiffJpeg.h"
+#include "Platform/Codecs/UnusedMetadata.h"
 
 extern "C" {
 #include <libavutil/cpu.h>

@@ -549,6 +549,16 @@ long PeakGrowthMb(const std::function<void()>& run) {
   return status("VmHWM:") - before;
 }
 
+// The bytes decode to the plain file's picture, the peak memory growing by less than 32 MB meanwhile.
+void ExpectDecodesCheaply(const std::string& bytes, const BlobPtr& plain) {
+  Decoded d;
+  const long grown = PeakGrowthMb([&] { d = DecodeBytes(ToBlob(bytes)); });
+  if (grown < 0) GTEST_SKIP() << "the peak memory cannot be reset here";
+  EXPECT_LT(grown, 32);
+  ASSERT_TRUE(d.frame);
+  EXPECT_EQ(ToRgb24(d.frame), ToRgb24(DecodeBytes(plain).frame));
+}
+
 }  // namespace
 
 // FFmpeg's PNG decoder inflates text chunks and the colour profile without a limit: a file of a few
@@ -577,12 +587,7 @@ TEST(CodecDecoder, PngTextAndProfileAreNotInflated) {
   png.insert(33, PngChunk("zTXt", std::string("Comment\0\0", 9) + packed) +
                      PngChunk("iCCP", std::string("icc\0\0", 5) + packed));
 
-  Decoded d;
-  const long grown = PeakGrowthMb([&] { d = DecodeBytes(ToBlob(png)); });
-  if (grown < 0) GTEST_SKIP() << "the peak memory cannot be reset here";
-  EXPECT_LT(grown, 32);
-  ASSERT_TRUE(d.frame);
-  EXPECT_EQ(ToRgb24(d.frame), ToRgb24(DecodeBytes(plain).frame));
+  ExpectDecodesCheaply(png, plain);
 }
 
 // FFmpeg's JPEG decoder turns every EXIF entry into text: a 64 KB segment whose thousands of entries
@@ -605,10 +610,5 @@ TEST(CodecDecoder, JpegExifIsNotUnpacked) {
   std::string jpeg(reinterpret_cast<const char*>(plain->Data()), plain->Size());
   jpeg.insert(2, std::string("\xff\xe1") + char((exif.size() + 2) >> 8) + char((exif.size() + 2) & 0xFF) + exif);
 
-  Decoded d;
-  const long grown = PeakGrowthMb([&] { d = DecodeBytes(ToBlob(jpeg)); });
-  if (grown < 0) GTEST_SKIP() << "the peak memory cannot be reset here";
-  EXPECT_LT(grown, 32);
-  ASSERT_TRUE(d.frame);
-  EXPECT_EQ(ToRgb24(d.frame), ToRgb24(DecodeBytes(plain).frame));
+  ExpectDecodesCheaply(jpeg, plain);
 }
