@@ -47,16 +47,18 @@ size_t ReadFully(int fd, uint8_t* buffer, size_t size, const std::string& path) 
   return done;
 }
 
-void WriteFully(int fd, const uint8_t* buffer, size_t size, const std::string& path) {
+// Writes every byte, retrying on interruption; returns 0 or the system's error number.
+int WriteFully(int fd, const uint8_t* buffer, size_t size) {
   while (size > 0) {
     const ssize_t put = ::write(fd, buffer, size);
     if (put < 0) {
       if (errno == EINTR) continue;
-      ThrowFileError("Cannot write file", path, errno);
+      return errno;
     }
     buffer += put;
     size -= static_cast<size_t>(put);
   }
+  return 0;
 }
 
 // Opens without blocking (a FIFO or device would hold open() or read() for good) and accepts only
@@ -174,7 +176,7 @@ class OutputFile : public RefCounted<IDataOutput> {
     if (fd_ < 0) {
       ZENTOR_THROW_DESC(FileException, "Cannot write file \"" + path_ + "\": it was already finished");
     }
-    WriteFully(fd_, static_cast<const uint8_t*>(buffer), size, WrittenPath());
+    if (const int error = WriteFully(fd_, static_cast<const uint8_t*>(buffer), size)) Fail("Cannot write file", error);
     written_ += size;
   }
 
@@ -182,7 +184,7 @@ class OutputFile : public RefCounted<IDataOutput> {
     if (fd_ < 0) return;
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) ThrowFileError("Cannot write file", WrittenPath(), errno);
+    if (::close(fd) != 0) Fail("Cannot write file", errno);
   }
 
   void Commit() override {
@@ -192,17 +194,18 @@ class OutputFile : public RefCounted<IDataOutput> {
     if (::fsync(fd) != 0) {
       const int error = errno;
       ::close(fd);
-      ThrowFileError("Cannot write file", WrittenPath(), error);
+      Fail("Cannot write file", error);
     }
     // What the file system holds must be what was handed over.
     struct stat info {};
     if (::fstat(fd, &info) != 0 || static_cast<uint64_t>(info.st_size) != written_) {
       ::close(fd);
-      ZENTOR_THROW_DESC(FileException, "Cannot write file \"" + WrittenPath() + "\": it holds " +
+      if (mode_ == DataOutputFile::ATOMIC) LOG(WARNING) << "\"" << tempPath_ << "\" is incomplete";
+      ZENTOR_THROW_DESC(FileException, "Cannot write file \"" + path_ + "\": it holds " +
                                            std::to_string(info.st_size) + " bytes instead of " +
                                            std::to_string(written_));
     }
-    if (::close(fd) != 0) ThrowFileError("Cannot write file", WrittenPath(), errno);
+    if (::close(fd) != 0) Fail("Cannot write file", errno);
     if (mode_ != DataOutputFile::ATOMIC) return;
     if (::rename(tempPath_.c_str(), path_.c_str()) != 0) ThrowFileError("Cannot replace file", path_, errno);
     committed_ = true;
@@ -211,6 +214,12 @@ class OutputFile : public RefCounted<IDataOutput> {
 
  private:
   const std::string& WrittenPath() const { return mode_ == DataOutputFile::ATOMIC ? tempPath_ : path_; }
+
+  // A failure names the file the caller asked for: an atomic file's temporary is only logged.
+  [[noreturn]] void Fail(const std::string& what, int error) const {
+    if (mode_ == DataOutputFile::ATOMIC) LOG(WARNING) << what << " \"" << tempPath_ << "\": " << ErrorText(error);
+    ThrowFileError(what, path_, error);
+  }
 
   // Never blocks on a FIFO and never writes into anything but a regular file.
   static int OpenNew(const std::string& path, int extraFlags) {

@@ -44,7 +44,7 @@ class ZENTOR_API DataOutputFile {
  public:
   enum Mode {
     TRUNCATE,   // write straight into the file; closed on release
-    ATOMIC,     // write a temporary in the same folder, rename over the target on Commit
+    ATOMIC,     // write a temporary in the same folder, rename over the target on Commit; failures name the target
     EXCLUSIVE,  // create a new file; fails when it exists
   };
   // Writes go straight to the file descriptor (no user-space buffer), so a failing write raises

@@ -201,15 +201,18 @@ TEST(KelvraVideoIO, FilesAreWrittenAndRead) {
   boost::filesystem::remove(path);
 }
 
-// A write that fails part way (here: the disk fills up) leaves the earlier file as it was and no
-// temporary beside it; a link to the file stays a link.
+// A write that fails part way (here: the disk fills up) names the file, not the temporary beside
+// it, and leaves the earlier file as it was and no temporary; a link to the file stays a link.
 TEST(KelvraVideoIO, FailedWriteKeepsTheEarlierFile) {
   const std::string path = TempPath(".png");
   const BlobPtr earlier = Encode(FrameFromMat(Texture(32, 24, CV_8UC3), AV_PIX_FMT_BGR24), ".png", path);
   const DataVideoPtr larger = FrameFromMat(Texture(320, 240, CV_8UC3), AV_PIX_FMT_BGR24);
-  {
+  try {
     TestSupport::FileSizeLimit full(earlier->Size() + 100);
-    EXPECT_THROW(Encode(larger, ".png", path), Core::FileException);
+    Encode(larger, ".png", path);
+    ADD_FAILURE() << "the write succeeded";
+  } catch (const Core::FileException& e) {
+    EXPECT_EQ(GetDescription(e), "Cannot write file \"" + path + "\": File too large");
   }
   EXPECT_EQ(boost::filesystem::file_size(path), earlier->Size());
   const boost::filesystem::path file(path);
