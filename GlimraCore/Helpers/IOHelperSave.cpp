@@ -70,6 +70,20 @@ class TempFileGuard {
   bool done_ = false;
 };
 
+// The user chose the target, never the temporary beside it: a failure while the temporary is
+// written names the target, and the log keeps the temporary's name.
+void NameTarget(Zentor::Exception& e, const std::string& tempPath, const std::string& target) {
+  const std::string* text = boost::get_error_info<TagDescription>(e);
+  if (!text || text->find(tempPath) == std::string::npos) return;
+  LOG(WARNING) << *text;
+  std::string description = *text;
+  for (size_t at = description.find(tempPath); at != std::string::npos;
+       at = description.find(tempPath, at + target.size())) {
+    description.replace(at, tempPath.size(), target);
+  }
+  e << TagDescription(description);
+}
+
 }  // namespace
 
 bool IOHelperSave::GetResolution(const Core::Property& info, int32_t& dpi) {
@@ -143,38 +157,43 @@ void IOHelperSave::WriteFileReplacing(const std::string& requested, const IBlob&
   // A hidden name beside the target: the rename stays inside one file system.
   const std::string unique = Core::GenerateTempFileName(folder.empty() ? std::string(".") : folder);
   const std::string tempPath = folder + "." + name + "." + unique.substr(unique.rfind('/') + 1) + ".tmp";
-  Core::DataOutputPtr output = Core::DataOutputFile::Create(tempPath, Core::DataOutputFile::EXCLUSIVE);
-  TempFileGuard guard(tempPath);
-  output->Write(bytes.Data(), bytes.Size());
-  if (finish) {
-    // The finisher rewrites the file and the whole of it is flushed after that: here it only has
-    // to hold every byte.
-    output.reset();
-    struct stat written {};
-    if (::stat(tempPath.c_str(), &written) != 0 || static_cast<uint64_t>(written.st_size) != bytes.Size()) {
-      ZENTOR_THROW_DESC(Core::FileException, "Cannot write file \"" + tempPath + "\": it is incomplete");
+  try {
+    Core::DataOutputPtr output = Core::DataOutputFile::Create(tempPath, Core::DataOutputFile::EXCLUSIVE);
+    TempFileGuard guard(tempPath);
+    output->Write(bytes.Data(), bytes.Size());
+    if (finish) {
+      // The finisher rewrites the file and the whole of it is flushed after that: here it only has
+      // to hold every byte.
+      output.reset();
+      struct stat written {};
+      if (::stat(tempPath.c_str(), &written) != 0 || static_cast<uint64_t>(written.st_size) != bytes.Size()) {
+        ZENTOR_THROW_DESC(Core::FileException, "Cannot write file \"" + tempPath + "\": it is incomplete");
+      }
+    } else {
+      // Flushes the file to disk and checks that it holds every byte.
+      output->Commit();
+      output.reset();
     }
-  } else {
-    // Flushes the file to disk and checks that it holds every byte.
-    output->Commit();
-    output.reset();
-  }
 
-  if (finish) {
-    finish(tempPath);
-    // The finisher may have rewritten the file: make that durable too.
-    SyncPath(tempPath, O_RDONLY);
-  }
+    if (finish) {
+      finish(tempPath);
+      // The finisher may have rewritten the file: make that durable too.
+      SyncPath(tempPath, O_RDONLY);
+    }
 
-  // Given only now: a read-only mode would keep the finisher from writing.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-      ::chmod(tempPath.c_str(), info.st_mode & 07777) != 0) {
-    LOG(WARNING) << "Cannot give \"" << tempPath << "\" the permissions of \"" << path << "\": " << ErrorText(errno);
-  }
+    // Given only now: a read-only mode would keep the finisher from writing.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        ::chmod(tempPath.c_str(), info.st_mode & 07777) != 0) {
+      LOG(WARNING) << "Cannot give \"" << tempPath << "\" the permissions of \"" << path << "\": " << ErrorText(errno);
+    }
 
-  if (::rename(tempPath.c_str(), path.c_str()) != 0) ThrowFileError("Cannot replace file", path, errno);
-  guard.Done();
+    if (::rename(tempPath.c_str(), path.c_str()) != 0) ThrowFileError("Cannot replace file", requested, errno);
+    guard.Done();
+  } catch (Zentor::Exception& e) {
+    NameTarget(e, tempPath, requested);
+    throw;
+  }
   try {
     SyncPath(folder.empty() ? std::string(".") : folder, O_RDONLY | O_DIRECTORY);
   } catch (const Zentor::Exception& e) {

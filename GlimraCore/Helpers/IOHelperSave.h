@@ -43,7 +43,7 @@ class GLIMRA_CORE_API IOHelperSave {
   // Writes bytes into a new hidden file in the folder of the file path names (links followed, the
   // target checked first by Core::CheckWritableTarget), runs finish on it, flushes it to disk and
   // renames it over that file with the permissions of the file it replaces. Any failure removes the
-  // temporary file, leaves the target as it was and raises.
+  // temporary file, leaves the target as it was and raises naming path, never the temporary file.
   static void WriteFileReplacing(const std::string& path, const IBlob& bytes, const FileFinisher& finish);
 };
 

@@ -26,8 +26,19 @@ std::string PhotoWithExif(const TempFolder& folder) {
   return path;
 }
 
-// Every limit from nothing to the whole file: each save either fails and leaves the old file and
-// the folder exactly as they were, or succeeds with the complete file.
+// The description of error i.
+std::string DescriptionOf(const CoreHandler& core, size_t i) {
+  try {
+    core.Rethrow(i);
+  } catch (const Zentor::Exception& e) {
+    return Zentor::GetDescription(e);
+  }
+  return std::string();
+}
+
+// Every limit from nothing to the whole file: each save either fails with a message naming the
+// user's file (never the temporary beside it) and leaves the old file and the folder exactly as
+// they were, or succeeds with the complete file.
 TEST(FullDisk, SaveNeverReportsSuccessWithADamagedFile) {
   TempFolder folder;
   Engine engine(folder, PhotoWithExif(folder));
@@ -73,6 +84,9 @@ TEST(FullDisk, SaveNeverReportsSuccessWithADamagedFile) {
         ++failures;
         ASSERT_TRUE(ReadFile(target) == original) << "limit " << limit;
         ASSERT_EQ(folder.Names(), names) << limit;
+        const std::string text = DescriptionOf(engine.core, before);
+        ASSERT_NE(text.find("\"" + target + "\""), std::string::npos) << text;
+        ASSERT_EQ(text.find(".tmp"), std::string::npos) << text;
       } else {
         ASSERT_TRUE(ReadFile(target) == complete) << "limit " << limit;
         WriteFile(target, original);
