@@ -65,8 +65,9 @@ const char* const EFFECT_RUNNING = "An effect is running";
 
 // The engine's fixed failure descriptions a user can meet; they are message keys of the "core"
 // domain, listed so that the translation files carry them. Descriptions built at run time (paths,
-// damaged records) are not translated, but for the causes of a failed open: with the file's name
-// taken out as %1 they are keys too, and so is their form with the detail after it as %2.
+// damaged records) are not translated, but for the causes of a failed open or save: with the
+// file's name taken out as %1 they are keys too, and so is their form with the detail after it as
+// %2, and the details.
 [[maybe_unused]] const char* const ENGINE_ALERTS[] = {
     QT_TRANSLATE_NOOP("core", "The folder containing temporary data is unavailable.\nPlease restart the program."),
     QT_TRANSLATE_NOOP("core", "Crop settings incomplete."),
@@ -90,6 +91,17 @@ const char* const EFFECT_RUNNING = "An effect is running";
     QT_TRANSLATE_NOOP("core", "Cannot open \"%1\": %2"),
     QT_TRANSLATE_NOOP("core", "\"%1\" is too large to open: %2"),
     QT_TRANSLATE_NOOP("core", "Out of memory"),
+    QT_TRANSLATE_NOOP("core", "Cannot write file \"%1\": %2"),
+    QT_TRANSLATE_NOOP("core", "Cannot create file \"%1\": %2"),
+    QT_TRANSLATE_NOOP("core", "Cannot replace file \"%1\": %2"),
+    QT_TRANSLATE_NOOP("core", "Cannot write into the folder of \"%1\": %2"),
+    QT_TRANSLATE_NOOP("core", "No space left on device"),
+    QT_TRANSLATE_NOOP("core", "File too large"),
+    QT_TRANSLATE_NOOP("core", "Disk quota exceeded"),
+    QT_TRANSLATE_NOOP("core", "Permission denied"),
+    QT_TRANSLATE_NOOP("core", "Read-only file system"),
+    QT_TRANSLATE_NOOP("core", "No such file or directory"),
+    QT_TRANSLATE_NOOP("core", "Is a directory"),
 };
 
 const char* const SCREAMER_IMAGE = ":/Glimra/screamer_icon.png";
@@ -215,9 +227,10 @@ Failure Classify(const boost::exception_ptr& error) {
   }
 }
 
-// Why an open failed, when the engine could not reach the file (it names the file then); empty
-// for a file that is no picture or another failure.
-QString OpenFailureCause(const boost::exception_ptr& error) {
+// The cause of a failure that names its file (an open that could not reach the file, a save that
+// could not write it), translated; empty for a failure that names none, such as a file that is no
+// picture.
+QString FileFailureCause(const boost::exception_ptr& error) {
   if (!error) return QString();
   try {
     boost::rethrow_exception(error);
@@ -231,7 +244,7 @@ QString OpenFailureCause(const boost::exception_ptr& error) {
     }
     if (key == *text) return QString();
     const Core::LocalizationManagerPtr translator = Core::GetLocalizationManagerForDomain("core");
-    const QString name = QFile::decodeName(QByteArray::fromStdString(*file)).toHtmlEscaped();
+    const QString name = QFile::decodeName(QByteArray::fromStdString(*file));
     const std::string cause = translator->Translate(key);
     // A cause with no translation of its own whose detail follows the file's name ("... is too
     // large to open: <why>") is translated as its form and its detail.
@@ -239,9 +252,9 @@ QString OpenFailureCause(const boost::exception_ptr& error) {
     if (cause == key && colon != std::string::npos && key.find("%1", colon) == std::string::npos) {
       const QString form = QString::fromStdString(translator->Translate(key.substr(0, colon) + ": %2"));
       const QString detail = QString::fromStdString(translator->Translate(key.substr(colon + 2)));
-      return form.toHtmlEscaped().arg(name, detail.toHtmlEscaped());
+      return form.arg(name, detail);
     }
-    return QString::fromStdString(cause).toHtmlEscaped().arg(name);
+    return QString::fromStdString(cause).arg(name);
   } catch (...) {
   }
   return QString();
@@ -593,7 +606,7 @@ bool MainWindow::DiscardUnsavedChanges() {
 
 void MainWindow::ShowOpenError(const QString& path, const boost::exception_ptr& cause) {
   const QString name = QFileInfo(path).fileName().toHtmlEscaped();
-  const QString reason = OpenFailureCause(cause);
+  const QString reason = FileFailureCause(cause).toHtmlEscaped();
   const QString text =
       reason.isEmpty()
           ? tr("<b>Could not open the file '%1'.</b><br>The image is corrupted or in an unsupported file format.").arg(name)
@@ -803,8 +816,11 @@ void MainWindow::ThrowInternal(boost::exception_ptr error) {
     const Failure failure = Classify(error);
     LOG(ERROR) << failure.log << "\n" << boost::diagnostic_information(error);
     if (failure.key.empty()) return;
-    const std::string text = Core::GetLocalizationManagerForDomain("core")->Translate(failure.key);
-    App::AlertBox box(failure.level, QString(), QString::fromStdString(text), QMessageBox::Ok, this);
+    QString text = FileFailureCause(error);
+    if (text.isEmpty()) {
+      text = QString::fromStdString(Core::GetLocalizationManagerForDomain("core")->Translate(failure.key));
+    }
+    App::AlertBox box(failure.level, QString(), text, QMessageBox::Ok, this);
     if (failure.level != App::AlertBox::LEVEL_DEFAULT) box.setIconPixmap(QPixmap(QString::fromLatin1(SCREAMER_IMAGE)));
     box.exec();
   } catch (...) {

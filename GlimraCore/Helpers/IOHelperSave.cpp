@@ -7,6 +7,7 @@
 #include "Platform/Bedrock/TempName.h"
 #include "Platform/FileIo/DataFile.h"
 
+#include <boost/exception/errinfo_file_name.hpp>
 #include <fcntl.h>
 #include <glog/logging.h>
 #include <sys/stat.h>
@@ -71,17 +72,19 @@ class TempFileGuard {
 };
 
 // The user chose the target, never the temporary beside it: a failure while the temporary is
-// written names the target, and the log keeps the temporary's name.
+// written names the target, and the log keeps the temporary's name. The name travels along, so
+// that the program can translate the failure around it.
 void NameTarget(Zentor::Exception& e, const std::string& tempPath, const std::string& target) {
   const std::string* text = boost::get_error_info<TagDescription>(e);
-  if (!text || text->find(tempPath) == std::string::npos) return;
-  LOG(WARNING) << *text;
+  if (!text) return;
+  if (text->find(tempPath) != std::string::npos) LOG(WARNING) << *text;
   std::string description = *text;
   for (size_t at = description.find(tempPath); at != std::string::npos;
        at = description.find(tempPath, at + target.size())) {
     description.replace(at, tempPath.size(), target);
   }
   e << TagDescription(description);
+  if (description.find(target) != std::string::npos) e << boost::errinfo_file_name(target);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Core/Interfaces/Exception.h"
 
 #include <boost/exception/errinfo_errno.hpp>
+#include <boost/exception/errinfo_file_name.hpp>
 #include <glog/logging.h>
 
 #include <fcntl.h>
@@ -344,7 +345,10 @@ std::string ResolveLinks(const std::string& path) {
   ThrowFileError("Cannot follow the link", path, ELOOP);
 }
 
-void CheckWritableTarget(const std::string& path) {
+namespace {
+
+// The checks of CheckWritableTarget.
+void CheckTarget(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash + 1 == path.size()) ThrowFileError("Cannot create file", path, EISDIR);
   struct stat info {};
@@ -364,6 +368,18 @@ void CheckWritableTarget(const std::string& path) {
   }
   const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
   if (::access(folder.c_str(), W_OK | X_OK) != 0) ThrowFileError("Cannot write into the folder of", path, errno);
+}
+
+}  // namespace
+
+void CheckWritableTarget(const std::string& path) {
+  try {
+    CheckTarget(path);
+  } catch (FileException& e) {
+    // The name travels along, so that a caller can tell it from the cause.
+    e << boost::errinfo_file_name(path);
+    throw;
+  }
 }
 
 }  // namespace Core

@@ -64,9 +64,9 @@ ZENTOR_API void SyncFile(const std::string& path);
 // The file a path names once symbolic links are followed (the path itself when it is none; the
 // final target need not exist). Raises FileException for a loop.
 ZENTOR_API std::string ResolveLinks(const std::string& path);
-// Whether a new file may replace the one path names. Raises FileException naming the file when path
-// exists and is not a regular file, has other hard links or is read-only, or when its folder cannot
-// take a new file.
+// Whether a new file may replace the one path names. Raises FileException naming the file (also as
+// boost::errinfo_file_name) when path exists and is not a regular file, has other hard links or is
+// read-only, or when its folder cannot take a new file.
 ZENTOR_API void CheckWritableTarget(const std::string& path);
 
 }  // namespace Core

@@ -1456,6 +1456,50 @@ Bitte starten Sie das Programm neu.</translation>
         <translation>Nicht genügend Arbeitsspeicher</translation>
     </message>
     <message>
+        <source>Cannot write file &quot;%1&quot;: %2</source>
+        <translation>„%1“ kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot create file &quot;%1&quot;: %2</source>
+        <translation>„%1“ kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot replace file &quot;%1&quot;: %2</source>
+        <translation>„%1“ kann nicht ersetzt werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write into the folder of &quot;%1&quot;: %2</source>
+        <translation>In den Ordner von „%1“ kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>No space left on device</source>
+        <translation>Kein Speicherplatz mehr auf dem Gerät</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>Die Datei ist zu groß</translation>
+    </message>
+    <message>
+        <source>Disk quota exceeded</source>
+        <translation>Das Speicherkontingent ist überschritten</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>Das Dateisystem ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>Datei oder Ordner nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>Es ist ein Ordner</translation>
+    </message>
+    <message>
         <source>The last session of &quot;%1&quot; is already open in another copy of the program</source>
         <translation>Die letzte Sitzung von „%1“ ist bereits in einer anderen Instanz des Programms geöffnet</translation>
     </message>

@@ -1,7 +1,7 @@
 // The window over the real engine: an inpainted selection saved as PNG through the save panel,
-// a save over the original that keeps its EXIF, a save that the folder refuses, a failed Save As
-// that leaves Save on the file written before, opens that cannot reach their file, a close during
-// an erase, and Ctrl+Z during a lasso outline.
+// a save over the original that keeps its EXIF, a save that the folder refuses, a save the disk
+// cannot hold, a failed Save As that leaves Save on the file written before, opens that cannot
+// reach their file, a close during an erase, and Ctrl+Z during a lasso outline.
 #include "MainWindowTestSupport.h"
 
 #include "Customization/SettingsName.h"
@@ -251,6 +251,28 @@ TEST_F(RealEngineTest, AFailedSaveAsLeavesSaveOnTheFileItWroteBefore) {
   saveAs.answer.clear();
   Action("actionSave_as")->trigger();
   EXPECT_EQ(saveAs.shownFile, QString::fromStdString(photo));
+}
+
+// A save the disk cannot hold names the file the user chose, in the user's language.
+TEST_F(RealEngineTest, AFullDiskSaveNamesTheChosenFileInTheUsersLanguage) {
+  Open(WritePhoto(folder.Folder()));
+  Rotate();
+  auto panel = std::make_unique<TestSupport::ScriptedSavePanel>();
+  const std::string target = folder.File("rotated.jpg");
+  panel->answer = QString::fromStdString(target);
+  window.SetSaveFilePanel(std::move(panel));
+  Zentor::App::LookAndFeelManager language(Zentor::App::GetPathToResources(), {"qt", "Glimra"});
+  language.SetCurrentLocale("de");
+  {
+    TestSupport::FileSizeLimit full(1000);
+    Action("actionSave_as")->trigger();
+    TestSupport::Drain();
+  }
+  language.SetCurrentLocale("en");
+  ASSERT_EQ(TestSupport::Alerts().size(), 1u);
+  EXPECT_EQ(TestSupport::Alerts()[0].text.toStdString(),
+            "„" + target + "“ kann nicht geschrieben werden: Die Datei ist zu groß");
+  EXPECT_TRUE(Modified());
 }
 
 // Closed before the progress dialog shows, the window stops the erase and writes the session.
