@@ -35,7 +35,7 @@ void GlimraCore::SaveMask(const Core::ioPath& path) {
     if (!mask || undoStore->GetMaskInfo().IsEmpty()) {
       ZENTOR_THROW(TooSmallSelectionException() << TagLevelID(LEVEL_ALERT));
     }
-    Core::CheckWritableTarget(Core::ResolveLinks(path));
+    Helpers::IOHelperSave::CheckTarget(path);
     Core::Property settings(Proc::IImageMetadata::SAVE_SETTINGS);
     settings.SetChildT(Conf::IFormatCodec::TAG_CODEC_ID, std::string(Conf::IFormatCodecVideo::CODEC_ID_PGM));
     const BlobPtr bytes = Save(mask, settings);

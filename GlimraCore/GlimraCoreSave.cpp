@@ -113,7 +113,7 @@ void GlimraCore::SaveImpl(const Core::Property& settings) {
   const Core::Property save = saveSettings;
   const std::string path = Core::GetValue<std::string>(save[IFormatFile::TAG_FILENAME]);
   // A target that cannot be replaced is refused before any encoding.
-  Core::CheckWritableTarget(Core::ResolveLinks(path));
+  IOHelperSave::CheckTarget(path);
 
   // Everything that can fail for reasons of the picture happens before the user's file is touched.
   const DataVideoPtr frame = undoStore->GetVideo();

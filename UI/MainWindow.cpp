@@ -102,6 +102,8 @@ const char* const EFFECT_RUNNING = "An effect is running";
     QT_TRANSLATE_NOOP("core", "Read-only file system"),
     QT_TRANSLATE_NOOP("core", "No such file or directory"),
     QT_TRANSLATE_NOOP("core", "Is a directory"),
+    QT_TRANSLATE_NOOP("core", "No file name was given"),
+    QT_TRANSLATE_NOOP("core", "\"%1\" has no file name"),
 };
 
 const char* const SCREAMER_IMAGE = ":/Glimra/screamer_icon.png";

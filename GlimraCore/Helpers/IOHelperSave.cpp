@@ -148,6 +148,18 @@ bool IOHelperSave::IsBlankMask(const Proc::IDataVideo& mask) {
   return true;
 }
 
+void IOHelperSave::CheckTarget(const std::string& path) {
+  if (path.empty()) ZENTOR_THROW_DESC(Core::FileException, "No file name was given");
+  std::string folder;
+  std::string name;
+  SplitPath(path, folder, name);
+  if (name.empty() || (name[0] == '.' && name.find('.', 1) == std::string::npos)) {
+    ZENTOR_THROW(Core::FileException() << TagDescription("\"" + path + "\" has no file name")
+                                       << boost::errinfo_file_name(path));
+  }
+  Core::CheckWritableTarget(Core::ResolveLinks(path));
+}
+
 void IOHelperSave::WriteFileReplacing(const std::string& requested, const IBlob& bytes, const FileFinisher& finish) {
   // A link stays a link: the file it points to is the one replaced.
   const std::string path = Core::ResolveLinks(requested);

@@ -38,6 +38,11 @@ class GLIMRA_CORE_API IOHelperSave {
   // True when plane 0 of the 8-bit mask holds no non-zero byte.
   static bool IsBlankMask(const Proc::IDataVideo& mask);
 
+  // Refuses a target before anything is written: one without a file name (empty, ending in '/',
+  // or nothing but an extension such as ".jpg", which would be a hidden file the user never named)
+  // and one Core::CheckWritableTarget refuses (links followed). Raises FileException naming it.
+  static void CheckTarget(const std::string& path);
+
   // Work on the finished temporary file before it replaces the target (the metadata writer).
   using FileFinisher = std::function<void(const std::string& tempPath)>;
   // Writes bytes into a new hidden file in the folder of the file path names (links followed, the

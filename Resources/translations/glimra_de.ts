@@ -1500,6 +1500,14 @@ Bitte starten Sie das Programm neu.</translation>
         <translation>Es ist ein Ordner</translation>
     </message>
     <message>
+        <source>No file name was given</source>
+        <translation>Es wurde kein Dateiname angegeben</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no file name</source>
+        <translation>„%1“ hat keinen Dateinamen</translation>
+    </message>
+    <message>
         <source>The last session of &quot;%1&quot; is already open in another copy of the program</source>
         <translation>Die letzte Sitzung von „%1“ ist bereits in einer anderen Instanz des Programms geöffnet</translation>
     </message>

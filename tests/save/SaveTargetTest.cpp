@@ -167,6 +167,20 @@ TEST_F(Targets, SpecialAndHardLinkedFilesAreRefused) {
   EXPECT_EQ(ReadFile(folder.File("other-name.png")), "shared");
 }
 
+// A name without a file name writes nothing, not even a hidden file: it is refused naming what was asked.
+TEST_F(Targets, NamesWithoutAFileNameAreRefused) {
+  const std::vector<std::string> names = folder.Names();
+  ExpectRefused("", IFormatCodecVideo::CODEC_ID_PNG, "png", "No file name was given");
+  ExpectRefused(folder.Folder(), IFormatCodecVideo::CODEC_ID_PNG, "png", "has no file name");
+  ExpectRefused(folder.File(".png"), IFormatCodecVideo::CODEC_ID_PNG, "png", "has no file name");
+  DataVideoPtr selection = Filled(AV_PIX_FMT_GRAY8, 64, 48, {200});
+  engine->SetMask(selection);
+  const size_t before = engine.core.errors.size();
+  engine->SaveMask(folder.File(".pgm"));
+  EXPECT_EQ(engine.core.errors.size(), before + 1);
+  EXPECT_EQ(folder.Names(), names);
+}
+
 TEST_F(Targets, ReadOnlyFileIsRefusedInEveryFormat) {
   struct Format {
     const char* codec;
