@@ -89,9 +89,9 @@ void CollectSwapFiles(const Core::Property& node, std::set<std::pair<dev_t, ino_
   if (node.GetType() == PT_STRING && node.GetName() == Conf::IFormatFile::TAG_FILENAME) {
     struct stat info {};
     if (::stat(node.GetString().c_str(), &info) == 0) files.insert({info.st_dev, info.st_ino});
-    return;
   }
-  if (node.GetType() != PT_GROUP) return;
+  // The store reads the children of a record whatever its type, so they are walked the same way:
+  // a file the restored store names never counts as unused.
   for (const Core::Property& child : node) CollectSwapFiles(child, files);
 }
 

@@ -378,6 +378,25 @@ TEST_F(SessionFallback, OlderSwapFileMissingOnlyFailsWhenReached) {
   EXPECT_EQ(1u, handler.errors.size());
 }
 
+// A record node may carry a value beside its children; the store reads the children all the same,
+// so the files they name must outlive the restore.
+TEST_F(SessionFallback, RecordWithAValueKeepsItsSwapFiles) {
+  Property tree = ReadTree(SessionPath(folder));
+  Property& first = tree[SAVE_PROPERTY_DATA][SAVE_PROPERTY_UNDO_ITEMS][size_t(0)];
+  const std::string swap =
+      Zentor::Core::GetValue<std::string>(first[SAVE_PROPERTY_FRAME][Zentor::Conf::IFormatFile::TAG_FILENAME]);
+  first = 0LL;
+  WriteTree(SessionPath(folder), tree);
+  EnginePtr engine = MakeTestEngine(init);
+  ASSERT_TRUE(engine->IsSessionRestored());
+  EXPECT_TRUE(boost::filesystem::exists(swap));
+  CoreHandler handler;
+  engine->RegisterCoreEventHandler(&handler);
+  for (int i = 0; i < 3; ++i) engine->Undo();  // two selection changes, then the first image step
+  EXPECT_TRUE(handler.errors.empty());
+  EXPECT_EQ(0u, engine->Store().GetIndex());
+}
+
 TEST(Session, FailingSwapWriteKeepsThePreviousFile) {
   TempFolder folder;
   StatisticsHandler statistics;
