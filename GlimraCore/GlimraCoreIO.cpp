@@ -296,8 +296,8 @@ GlimraCore::SessionState GlimraCore::LoadSessionImpl(const Core::Property& sessi
   state.undoStore->Load(session[Settings::SAVE_PROPERTY_DATA]);
   // The current picture and mask come back from their swap files now, so a damaged current
   // state refuses the session here rather than on first use.
+  state.undoStore->ReadBackCurrent();
   if (!state.undoStore->GetVideo()) ZENTOR_THROW_DESC(IOException, "The session has no current picture");
-  state.undoStore->GetMask();
 
   state.saveSettings = CopyFirstChildOrEmpty(session, Settings::SAVE_PROPERTY_SAVE);
   state.brushSettings = CopyFirstChildOrEmpty(session, Settings::SAVE_PROPERTY_BRUSH);

@@ -159,6 +159,18 @@ void GlimraUndo::ReadBack(const UndoItem& step) const {
   if (step.lower) step.lower->GetMask();
 }
 
+void GlimraUndo::RecountMask(const UndoItem& step) {
+  if (step.lower) step.lower->RecountLoaded();
+}
+
+void GlimraUndo::ReadBackCurrent() {
+  ChangeLock change(changeMutex_);
+  if (!HasCurrent()) return;
+  ReadBack(steps[index]);
+  WriteLock lock(stateMutex_);
+  RecountMask(steps[index]);
+}
+
 void GlimraUndo::Undo() {
   ChangeLock change(changeMutex_);
   if (!HasCurrent()) return;
@@ -171,6 +183,7 @@ void GlimraUndo::Undo() {
     if (maskStep) {
       mask->UndoImpl();
     } else {
+      RecountMask(steps[index - 1]);
       --index;
       DropPictureCaches();
     }
@@ -190,6 +203,7 @@ void GlimraUndo::Redo() {
     if (maskStep) {
       mask->RedoImpl();
     } else {
+      RecountMask(steps[index + 1]);
       ++index;
       DropPictureCaches();
     }

@@ -70,6 +70,7 @@ class GLIMRA_CORE_API GlimraUndo : public virtual IGlimraUndo, protected TUndoIm
   bool IsSaved() const override;
   void SetSaved(bool saved) override;
   void Load(const Core::Property& data) override;
+  void ReadBackCurrent() override;
   void Save(Core::Property& data) override;
   void CheckForSize() override;
   bool HasChange() const override;
@@ -101,6 +102,9 @@ class GLIMRA_CORE_API GlimraUndo : public virtual IGlimraUndo, protected TUndoIm
   // current: a step whose files are gone is refused once, instead of failing every query after.
   // Without the reader lock, so queries go on during the read.
   void ReadBack(const UndoItem& step) const;
+  // Recounts the step's restored selection from its mask; under the writer lock, after ReadBack
+  // of the step, so the mask is in memory.
+  void RecountMask(const UndoItem& step);
   Proc::DataVideoPtr CurrentPicture() const;
   // GetVideoColor on the picture, under the colour cache's mutex.
   Proc::DataVideoPtr ColorFrame(uint32_t color, const Proc::DataVideoPtr& picture);

@@ -72,6 +72,10 @@ class GLIMRA_CORE_API IGlimraUndo
   virtual void SetSaved(bool saved) = 0;
   // Restores both levels from a session's "Data" node; refuses damaged records with IOException.
   virtual void Load(const Core::Property& data) = 0;
+  // Reads the current picture and mask back from their swap files (IOExceptionTempFolder when one
+  // is damaged or gone). The bounds and pixel count of a restored selection are recounted from its
+  // mask, here and when an undo or redo reaches another restored step.
+  virtual void ReadBackCurrent() = 0;
   // Writes both levels into node, every frame written to a swap file first. The files it names
   // then stay when their steps go (a swap file no session record names goes with its step).
   virtual void Save(Core::Property& data) = 0;

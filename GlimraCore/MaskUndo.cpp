@@ -238,6 +238,13 @@ void MaskUndo::LoadImpl(const Core::Property& node, const SwapPlace& owner) {
   UndoDetail::ReadInfo(node[Settings::SAVE_PROPERTY_INFO], info_);
   pixelCount_ = static_cast<uint64_t>(ReadRecordNumber(node[Settings::SAVE_PROPERTY_PIX_COUNT], 0, LLONG_MAX));
   TUndoImplBottom::LoadImpl(node, owner);
+  loaded_ = true;
+}
+
+void MaskUndo::RecountLoaded() {
+  if (!loaded_) return;
+  CheckInfo(CropInfo{0, GetWidth(), 0, GetHeight()});
+  loaded_ = false;
 }
 
 void MaskUndo::Validate(uint32_t width, uint32_t height) const {

@@ -50,6 +50,9 @@ class GLIMRA_CORE_API MaskUndo : public TUndoImplBottom {
   uint32_t GetHeight() const;
   // Refuses a loaded history whose records do not fit a width x height picture (IOException).
   void Validate(uint32_t width, uint32_t height) const;
+  // Bounds and pixel count of a loaded history are taken from its mask, read back when needed,
+  // once: the record's own figures may not describe the mask the swap file holds.
+  void RecountLoaded();
 
  private:
   Proc::CropInfo Clip(const Proc::CropInfo& rect) const;
@@ -58,6 +61,8 @@ class GLIMRA_CORE_API MaskUndo : public TUndoImplBottom {
   void SwapStep(const UndoItem& step);
 
   bool saved_ = false;
+  // Loaded from a record and not recounted yet.
+  bool loaded_ = false;
   Proc::CropInfo info_;
   uint64_t pixelCount_ = 0;
 };

@@ -397,6 +397,58 @@ TEST_F(SessionFallback, RecordWithAValueKeepsItsSwapFiles) {
   EXPECT_EQ(0u, engine->Store().GetIndex());
 }
 
+// The selection's bounds and pixel count come from its mask, not from the record's own figures:
+// bounds smaller than the mask would hide part of the selection that effects still use.
+TEST_F(SessionFallback, SelectionFiguresThatDoNotFitTheMaskAreRecounted) {
+  using namespace Zentor::Glimra::Settings;
+  const Property original = ReadTree(SessionPath(folder));
+  auto mask = [](Property& tree, size_t i) -> Property& {
+    return tree[SAVE_PROPERTY_DATA][SAVE_PROPERTY_UNDO_ITEMS][i][SAVE_PROPERTY_MASK];
+  };
+  EnginePtr reference = MakeTestEngine(init);
+  const Zentor::Proc::CropInfo current = reference->Store().GetMaskInfo();
+  const uint64_t currentCount = reference->Store().GetMaskPixelCount();
+  ASSERT_NE(0u, currentCount);
+  reference->Redo();
+  reference->Redo();
+  const Zentor::Proc::CropInfo last = reference->Store().GetMaskInfo();
+  const uint64_t lastCount = reference->Store().GetMaskPixelCount();
+  reference.reset();
+
+  const std::vector<std::pair<const char*, std::function<void(Property&)>>> edits = {
+      {"bounds narrower", [&](Property& t) { mask(t, 1)[SAVE_PROPERTY_INFO][SAVE_PROPERTY_INFO_RIGHT] = 11LL; }},
+      {"bounds wider", [&](Property& t) { mask(t, 1)[SAVE_PROPERTY_INFO][SAVE_PROPERTY_INFO_LEFT] = 0LL; }},
+      {"pixel count", [&](Property& t) { mask(t, 1)[SAVE_PROPERTY_PIX_COUNT] = 1LL; }},
+      {"later step's pixel count", [&](Property& t) { mask(t, 2)[SAVE_PROPERTY_PIX_COUNT] = 100LL; }},
+      {"later step's bounds", [&](Property& t) { mask(t, 2)[SAVE_PROPERTY_INFO][SAVE_PROPERTY_INFO_TOP] = 2LL; }},
+  };
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.first);
+    Property tree = original;
+    edit.second(tree);
+    WriteTree(SessionPath(folder), tree);
+    EnginePtr engine = MakeTestEngine(init);
+    ASSERT_TRUE(engine->IsSessionRestored());
+    EXPECT_EQ(current, engine->Store().GetMaskInfo());
+    EXPECT_EQ(currentCount, engine->Store().GetMaskPixelCount());
+    engine->Redo();  // the second selection change
+    engine->Redo();  // the third image step
+    EXPECT_EQ(2u, engine->Store().GetIndex());
+    EXPECT_EQ(last, engine->Store().GetMaskInfo());
+    EXPECT_EQ(lastCount, engine->Store().GetMaskPixelCount());
+  }
+
+  // Without its mask frame, the selection's figures select nothing either.
+  Property tree = original;
+  mask(tree, 1)[SAVE_PROPERTY_UNDO_ITEMS][size_t(0)][SAVE_PROPERTY_FRAME].Clear();
+  WriteTree(SessionPath(folder), tree);
+  EnginePtr engine = MakeTestEngine(init);
+  ASSERT_TRUE(engine->IsSessionRestored());
+  EXPECT_FALSE(engine->Store().GetMask());
+  EXPECT_TRUE(engine->Store().GetMaskInfo().IsEmpty());
+  EXPECT_FALSE(engine->HasPaintedArea());
+}
+
 TEST(Session, FailingSwapWriteKeepsThePreviousFile) {
   TempFolder folder;
   StatisticsHandler statistics;
