@@ -44,7 +44,11 @@ bool FollowSubject(std::vector<double>& v, const PixelMap& map, double width, do
   }
   v[0] = std::min(std::floor(x), width - 1);
   v[1] = std::min(std::floor(y), height - 1);
-  for (double& value : v) value = std::round(value);
+  for (double& value : v) {
+    // A map whose numbers overflow gives no position at all.
+    if (!std::isfinite(value)) return false;
+    value = std::round(value);
+  }
   return true;
 }
 

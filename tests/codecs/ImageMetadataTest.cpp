@@ -4,6 +4,7 @@
 #include "Platform/Bedrock/PropertySerializer.h"
 #include "Platform/FileIo/DataFile.h"
 #include "Platform/ImageTags/ImageMetadata.h"
+#include "Platform/ImageTags/PixelMap.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -192,6 +193,35 @@ TEST(ImageMetadata, ReplaceSettingsAndFlagsApply) {
   EXPECT_TRUE(image->iptcData().empty());
   EXPECT_EQ(image->comment(), "");
   EXPECT_FALSE(image->exifData().empty());
+}
+
+// A pixel map whose numbers overflow (a damaged session) leaves the subject out instead of writing
+// it where it was or at a position past any picture.
+TEST(ImageMetadata, SubjectIsLeftOutWhenTheMapOverflows) {
+  TempDir dir;
+  const std::string path = dir.File("subject.jpg");
+  WriteFile(path, Encode(MakePicture(96, 64), IFormatCodecVideo::CODEC_ID_MJPEG));
+  {
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    Exiv2::ExifData exif;
+    exif["Exif.Photo.SubjectArea"] = "40 30 20 10";
+    exif["Exif.Photo.SubjectLocation"] = "40 30";
+    image->setExifData(exif);
+    image->writeMetadata();
+  }
+  const auto m = ImageMetadata::Create(path, DecodeFile(path).codec);
+  Zentor::Proc::PixelMap map;
+  map.Scale(1e308, 1e308);
+  const std::string out = dir.File("out.jpg");
+  WriteFile(out, Encode(MakePicture(96, 64), IFormatCodecVideo::CODEC_ID_MJPEG));
+  Core::Property settings = SaveSettings(out);
+  map.Write(settings.SetChild(IImageMetadata::REPLACE_SETTINGS));
+  m->Write(settings, nullptr);
+  const auto image = ReadBack(out);
+  const Exiv2::ExifData& exif = image->exifData();
+  EXPECT_TRUE(exif.findKey(Exiv2::ExifKey("Exif.Photo.SubjectArea")) == exif.end());
+  EXPECT_TRUE(exif.findKey(Exiv2::ExifKey("Exif.Photo.SubjectLocation")) == exif.end());
 }
 
 // A cropped, resized or turned picture: the XMP copies of the pixel size follow the written file, as
