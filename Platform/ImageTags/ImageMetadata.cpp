@@ -39,6 +39,7 @@ const char* const IImageMetadata::TAG_NAME = "tagName";
 const char* const IImageMetadata::TEXT_VALUE = "textValue";
 const char* const IImageMetadata::VALUE = "value";
 const char* const IImageMetadata::TYPE_ID = "typeId";
+const char* const IImageMetadata::RAW_VALUE = "rawValue";
 
 const char* const IImageMetadata::FAMILY_EXIF = "Exif";
 const char* const IImageMetadata::FAMILY_IPTC = "Iptc";
@@ -365,8 +366,19 @@ Property Entries(const char* name, const Container& data, bool skipLayout) {
       continue;
     }
     kept += datum.size();
-    Property entry = TextEntry(key, datum.tagName(), datum.toString());
+    const std::string text = datum.toString();
+    Property entry = TextEntry(key, datum.tagName(), text);
     entry.SetChildT(IImageMetadata::TYPE_ID, static_cast<long long>(datum.typeId()));
+    if constexpr (std::is_same_v<Container, Exiv2::ExifData>) {
+      // A comment whose character code exiv2 does not know reads as "charset=InvalidCharsetId ...",
+      // which it refuses to write: the bytes are kept as they are.
+      if (datum.size() > 0 && Exiv2::ExifKey(key).defaultTypeId() == Exiv2::comment &&
+          Exiv2::Value::create(Exiv2::comment)->read(text) != 0) {
+        Exiv2::Blob bytes(static_cast<size_t>(datum.size()));
+        datum.copy(bytes.data(), Exiv2::littleEndian);
+        entry.SetChildT(IImageMetadata::RAW_VALUE, Base64Encode(bytes.data(), bytes.size()));
+      }
+    }
     group.AppendChild(std::move(entry));
   }
   return group;
@@ -387,8 +399,16 @@ Container FromEntries(const Property& tree, const char* name, bool skipLayout) {
       if (code < Exiv2::unsignedByte || code >= Exiv2::invalidTypeId) continue;
       auto type = static_cast<Exiv2::TypeId>(code);
       Key key(entry.GetName());
-      // Comment tags are stored as "undefined" bytes but read as text with a character set.
       if constexpr (std::is_same_v<Key, Exiv2::ExifKey>) {
+        if (entry.ChildExists(IImageMetadata::RAW_VALUE)) {
+          const BlobPtr bytes = Base64Decode(Core::GetValue<std::string>(entry[IImageMetadata::RAW_VALUE]));
+          if (!bytes) continue;
+          Exiv2::DataValue value(Exiv2::undefined);
+          value.read(bytes->Data(), static_cast<long>(bytes->Size()));
+          data.add(key, &value);
+          continue;
+        }
+        // Comment tags are stored as "undefined" bytes but read as text with a character set.
         if (key.defaultTypeId() == Exiv2::comment) type = Exiv2::comment;
       }
       Exiv2::Value::AutoPtr value = Exiv2::Value::create(type);

@@ -19,8 +19,10 @@ namespace Proc {
 //   THUMBNAIL            the EXIF thumbnail (JPEG), base64 text;
 //   ICC_PROFILE          the embedded colour profile, base64 text.
 // Entries carry TAG_NAME (the tag's name), TEXT_VALUE (the value as text), and VALUE (64-bit integer,
-// numeric file information) or TYPE_ID (the EXIF/IPTC type code). Everything is read when the object is
-// made: the tree alone lets a restored object write the same metadata.
+// numeric file information) or TYPE_ID (the EXIF/IPTC type code); an EXIF comment whose text does not
+// give its bytes back (a character code exiv2 does not know) carries them in RAW_VALUE too, base64.
+// Everything is read when the object is made: the tree alone lets a restored object write the same
+// metadata.
 class ZENTOR_API IImageMetadata : public virtual IRefCountable {
  public:
   // Tree names.
@@ -37,6 +39,7 @@ class ZENTOR_API IImageMetadata : public virtual IRefCountable {
   static const char* const TEXT_VALUE;
   static const char* const VALUE;
   static const char* const TYPE_ID;
+  static const char* const RAW_VALUE;
 
   // Lookup keys: GetKey(family, group, tag) is "family.group.tag".
   static const char* const FAMILY_EXIF;

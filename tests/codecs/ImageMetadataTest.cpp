@@ -335,6 +335,42 @@ TEST(ImageMetadata, StoredTypeCodesExiv2DoesNotHaveAreSkipped) {
   EXPECT_EQ(text("Exif.Image.Model"), "Test Camera");
 }
 
+// A comment's first eight bytes name its character set; exiv2 gives one it does not know no text it
+// would write again.
+TEST(ImageMetadata, CommentsKeepTheirBytesWhateverTheirCharacterSet) {
+  TempDir dir;
+  const std::string source = dir.File("notes.jpg");
+  WriteFile(source, Encode(MakePicture(16, 16), IFormatCodecVideo::CODEC_ID_MJPEG));
+  const std::pair<const char*, std::string> comments[] = {
+      {"Exif.Photo.UserComment", std::string("XYZW\0\0\0\0a note", 14)},
+      {"Exif.GPSInfo.GPSProcessingMethod", std::string("JIS\0\0\0\0\0\x1b$B$3\x1b(B", 16)}};
+  {
+    auto image = Exiv2::ImageFactory::open(source);
+    image->readMetadata();
+    Exiv2::ExifData exif;
+    for (const auto& [key, bytes] : comments) {
+      Exiv2::DataValue value(Exiv2::undefined);
+      value.read(reinterpret_cast<const Exiv2::byte*>(bytes.data()), static_cast<long>(bytes.size()));
+      exif.add(Exiv2::ExifKey(key), &value);
+    }
+    image->setExifData(exif);
+    image->writeMetadata();
+  }
+  const std::string out = dir.File("out.jpg");
+  WriteFile(out, Encode(MakePicture(16, 16), IFormatCodecVideo::CODEC_ID_MJPEG));
+  const auto m = ImageMetadata::Create(ImageMetadata::Create(source, nullptr)->GetMetadata());
+  m->Write(SaveSettings(out), nullptr);
+  const auto image = ReadBack(out);
+  for (const auto& [key, bytes] : comments) {
+    SCOPED_TRACE(key);
+    const auto it = image->exifData().findKey(Exiv2::ExifKey(key));
+    ASSERT_NE(it, image->exifData().end());
+    std::string written(static_cast<size_t>(it->size()), '\0');
+    it->copy(reinterpret_cast<Exiv2::byte*>(&written[0]), Exiv2::littleEndian);
+    EXPECT_EQ(written, bytes);
+  }
+}
+
 TEST(ImageMetadata, PngCommentChunkIsTheComment) {
   TempDir dir;
   std::string png = BlobText(Encode(MakePicture(32, 16), IFormatCodecVideo::CODEC_ID_PNG));
