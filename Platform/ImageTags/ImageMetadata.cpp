@@ -20,7 +20,9 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <string_view>
 #include <type_traits>
 
 namespace Zentor {
@@ -32,6 +34,7 @@ const char* const IImageMetadata::BASE_INFO_FILE_TIME = "baseInfoFileTime";
 const char* const IImageMetadata::EXIF = "exif";
 const char* const IImageMetadata::IPTC = "iptc";
 const char* const IImageMetadata::XMP_PACKET = "xmpPacket";
+const char* const IImageMetadata::XMP_EXTENSION = "xmpExtension";
 const char* const IImageMetadata::COMMENT = "comment";
 const char* const IImageMetadata::THUMBNAIL = "thumbnail";
 const char* const IImageMetadata::ICC_PROFILE = "iccProfile";
@@ -232,6 +235,22 @@ constexpr size_t MAX_JPEG_COMMENT = 0xffff - 3;
 // exiv2 puts the "Exif" header (6 bytes) before the block.
 constexpr size_t MAX_JPEG_EXIF = 0xffff - 2 - 6;
 
+// XMP too large for one JPEG segment: the main packet names a GUID under HAS_EXTENDED_XMP, and
+// segments that begin with the extension's namespace, the GUID, the whole extended packet's length
+// and the part's offset (big-endian, 4 bytes each) carry the extended packet in parts.
+const char* const HAS_EXTENDED_XMP = "Xmp.xmpNote.HasExtendedXMP";
+const std::string JPEG_XMP_NAMESPACE("http://ns.adobe.com/xap/1.0/", 29);  // with its terminator
+const std::string JPEG_XMP_EXTENSION("http://ns.adobe.com/xmp/extension/", 35);
+constexpr size_t XMP_GUID_SIZE = 32;
+constexpr size_t XMP_EXTENSION_HEADER = 35 + XMP_GUID_SIZE + 4 + 4;
+constexpr size_t XMP_EXTENSION_PART = 65400;  // a segment holds up to 65458 bytes after the header
+
+// Looked up by name: exiv2 has no namespace of its own for the pointer, and its keys raise for a
+// namespace no packet has brought.
+Exiv2::XmpData::iterator FindXmp(Exiv2::XmpData& xmp, const char* key) {
+  return std::find_if(xmp.begin(), xmp.end(), [key](const Exiv2::Xmpdatum& d) { return d.key() == key; });
+}
+
 // exiv2 writes a PNG's IPTC as a Photoshop resource (a 12-byte header, padded to even length) in
 // hex into a compressed text chunk: a 16-byte header, then two digits a byte and a line break
 // every 36 bytes. It reads such a chunk back into at most 131072 bytes and otherwise refuses all of
@@ -350,6 +369,59 @@ std::string WithPngChunks(const Exiv2::byte* png, size_t size, const std::string
   out += chunks;
   out.append(reinterpret_cast<const char*>(png) + headerEnd, size - headerEnd);
   return out;
+}
+
+// The JPEG with the extended XMP packet in parts right after its main XMP segment (before its
+// first segment that is no application segment or comment, when it has none), and without the
+// parts it held before; empty when there is nothing to change.
+std::string WithXmpExtension(const Exiv2::byte* jpeg, size_t size, const std::string& guid,
+                             const std::string& extension) {
+  std::string segments;
+  for (size_t offset = 0; offset < extension.size(); offset += XMP_EXTENSION_PART) {
+    const std::string part = extension.substr(offset, XMP_EXTENSION_PART);
+    const size_t length = 2 + XMP_EXTENSION_HEADER + part.size();
+    segments += "\xFF\xE1";
+    segments += char(length >> 8);
+    segments += char(length & 0xFF);
+    segments += JPEG_XMP_EXTENSION + guid;
+    PutBe32(segments, static_cast<uint32_t>(extension.size()));
+    PutBe32(segments, static_cast<uint32_t>(offset));
+    segments += part;
+  }
+  const char* p = reinterpret_cast<const char*>(jpeg);
+  if (size < 4 || uint8_t(p[0]) != 0xFF || uint8_t(p[1]) != 0xD8) return std::string();
+  std::string out(p, 2);
+  bool dropped = false;
+  size_t afterXmp = std::string::npos, beforeFrame = std::string::npos;
+  size_t at = 2;
+  while (at + 4 <= size && uint8_t(p[at]) == 0xFF && uint8_t(p[at + 1]) != 0xDA) {
+    const size_t length = (size_t(uint8_t(p[at + 2])) << 8) | uint8_t(p[at + 3]);
+    if (length < 2 || length > size - at - 2) break;
+    const uint8_t marker = uint8_t(p[at + 1]);
+    const std::string_view body(p + at + 4, length - 2);
+    if (marker == 0xE1 && body.substr(0, JPEG_XMP_EXTENSION.size()) == JPEG_XMP_EXTENSION) {
+      dropped = true;
+    } else {
+      if (beforeFrame == std::string::npos && (marker < 0xE0 || marker > 0xEF) && marker != 0xFE) {
+        beforeFrame = out.size();
+      }
+      out.append(p + at, length + 2);
+      if (marker == 0xE1 && body.substr(0, JPEG_XMP_NAMESPACE.size()) == JPEG_XMP_NAMESPACE) afterXmp = out.size();
+    }
+    at += length + 2;
+  }
+  if (!dropped && segments.empty()) return std::string();
+  const size_t insertAt = afterXmp != std::string::npos ? afterXmp : std::min(beforeFrame, out.size());
+  out.append(p + at, size - at);
+  out.insert(insertAt, segments);
+  return out;
+}
+
+bool SameXmp(const Exiv2::XmpData& a, const Exiv2::XmpData& b) {
+  return a.count() == b.count() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](const Exiv2::Xmpdatum& x, const Exiv2::Xmpdatum& y) {
+           return x.key() == y.key() && x.typeId() == y.typeId() && x.toString() == y.toString();
+         });
 }
 
 // Entries of a metadata container: name = key, tag name, text, type code.
@@ -584,32 +656,61 @@ class ImageMetadataImpl : public RefCounted<IImageMetadata> {
       }
       image->setIptcData(iptc);
     }
+    // The extended XMP packet and its GUID, when the extension is written again.
+    std::string xmpExtension, xmpGuid;
     if (xmpOk) {
-      FollowPixels(xmp, map, width, height);
-      Replace(replace, "Xmp.", [&xmp](const std::string& key, const std::string& value) {
-        if (!xmp.empty()) xmp[key].setValue(value);
-      });
-      // The XMP copies of replaced EXIF values follow them: a turned picture must not be turned
-      // again by the XMP orientation, nor a new print resolution be contradicted.
-      for (const char* tag : {TAG_ORIENTATION, TAG_XRESOLUTION, TAG_YRESOLUTION, TAG_RESOLUTION_UOM}) {
-        const std::string exifKey = GetKey(FAMILY_EXIF, GROUP_IMAGE, tag);
-        if (replace.GetType() != PT_GROUP || !replace.ChildExists(exifKey)) continue;
-        auto it = xmp.findKey(Exiv2::XmpKey(std::string("Xmp.tiff.") + tag));
-        if (it != xmp.end()) it->setValue(Core::GetValue<std::string>(replace[exifKey]));
-      }
-      // The XMP copies of the pixel size follow the EXIF ones; none is added.
-      if (width > 0 && height > 0) {
-        for (const auto& size :
-             {std::make_pair("Xmp.tiff.ImageWidth", width), std::make_pair("Xmp.tiff.ImageLength", height),
-              std::make_pair("Xmp.exif.PixelXDimension", width), std::make_pair("Xmp.exif.PixelYDimension", height)}) {
-          auto it = xmp.findKey(Exiv2::XmpKey(size.first));
-          if (it != xmp.end()) it->setValue(std::to_string(size.second));
+      // What a save changes in XMP values: they follow the picture written.
+      const auto follow = [&](Exiv2::XmpData& values) {
+        FollowPixels(values, map, width, height);
+        Replace(replace, "Xmp.", [&values](const std::string& key, const std::string& value) {
+          if (!values.empty()) values[key].setValue(value);
+        });
+        // The XMP copies of replaced EXIF values follow them: a turned picture must not be turned
+        // again by the XMP orientation, nor a new print resolution be contradicted.
+        for (const char* tag : {TAG_ORIENTATION, TAG_XRESOLUTION, TAG_YRESOLUTION, TAG_RESOLUTION_UOM}) {
+          const std::string exifKey = GetKey(FAMILY_EXIF, GROUP_IMAGE, tag);
+          if (replace.GetType() != PT_GROUP || !replace.ChildExists(exifKey)) continue;
+          auto it = values.findKey(Exiv2::XmpKey(std::string("Xmp.tiff.") + tag));
+          if (it != values.end()) it->setValue(Core::GetValue<std::string>(replace[exifKey]));
+        }
+        // The XMP copies of the pixel size follow the EXIF ones; none is added.
+        if (width > 0 && height > 0) {
+          for (const auto& size : {std::make_pair("Xmp.tiff.ImageWidth", width),
+                                   std::make_pair("Xmp.tiff.ImageLength", height),
+                                   std::make_pair("Xmp.exif.PixelXDimension", width),
+                                   std::make_pair("Xmp.exif.PixelYDimension", height)}) {
+            auto it = values.findKey(Exiv2::XmpKey(size.first));
+            if (it != values.end()) it->setValue(std::to_string(size.second));
+          }
+        }
+      };
+      follow(xmp);
+      // The extended packet goes into a JPEG as it was read. Where it cannot (another format, a save
+      // that changes values it holds, none was read), the pointer goes too: readers would look for
+      // parts that are not there.
+      const auto pointer = FindXmp(xmp, HAS_EXTENDED_XMP);
+      if (pointer != xmp.end()) {
+        xmpGuid = pointer->toString();
+        xmpExtension = TextChild(tree_, XMP_EXTENSION);
+        Exiv2::XmpData read;
+        if (type != Exiv2::ImageType::jpeg || xmpGuid.size() != XMP_GUID_SIZE || xmpExtension.empty() ||
+            Exiv2::XmpParser::decode(read, xmpExtension) != 0) {
+          xmpExtension.clear();
+        } else {
+          Exiv2::XmpData followed = read;
+          follow(followed);
+          if (!SameXmp(read, followed)) xmpExtension.clear();
+        }
+        if (xmpExtension.empty()) {
+          LOG(WARNING) << "Not writing the extended XMP packet into " << path;
+          xmp.erase(pointer);
         }
       }
       // A packet too large for a JPEG would cost the picture all of its metadata, and the save.
       if (type == Exiv2::ImageType::jpeg && !FitsJpegSegment(xmp)) {
         LOG(WARNING) << "Not writing the XMP packet into " << path << ": too large for a JPEG segment";
         xmp.clear();
+        xmpExtension.clear();
       }
       image->setXmpData(xmp);
     }
@@ -659,11 +760,15 @@ class ImageMetadataImpl : public RefCounted<IImageMetadata> {
       ZENTOR_THROW_DESC(Core::FileException, "Cannot write the metadata of " + path);
     }
     const Exiv2::byte* data = io.mmap();
-    const std::string png =
-        pngChunks.empty() ? std::string() : WithPngChunks(data, static_cast<size_t>(size), pngChunks);
-    Core::DataOutputPtr out = Core::DataOutputFile::Create(path, Core::DataOutputFile::TRUNCATE);
+    std::string rebuilt;
     if (!pngChunks.empty()) {
-      out->Write(png.data(), png.size());
+      rebuilt = WithPngChunks(data, static_cast<size_t>(size), pngChunks);
+    } else if (type == Exiv2::ImageType::jpeg) {
+      rebuilt = WithXmpExtension(data, static_cast<size_t>(size), xmpGuid, xmpExtension);
+    }
+    Core::DataOutputPtr out = Core::DataOutputFile::Create(path, Core::DataOutputFile::TRUNCATE);
+    if (!rebuilt.empty()) {
+      out->Write(rebuilt.data(), rebuilt.size());
     } else {
       out->Write(data, static_cast<size_t>(size));
     }
@@ -854,6 +959,49 @@ std::string WithoutJpegProfile(const std::string& jpeg, const std::string& path)
   return out;
 }
 
+// The extended XMP packet whose parts the JPEG at path carries under guid; empty unless the parts
+// cover it whole and it is at most MAX_BLOCK_BYTES.
+std::string JpegXmpExtension(const std::string& path, const std::string& guid) {
+  std::ifstream in(path, std::ios::binary);
+  char head[4];
+  if (guid.size() != XMP_GUID_SIZE || !in.read(head, 2) || uint8_t(head[0]) != 0xFF || uint8_t(head[1]) != 0xD8) {
+    return std::string();
+  }
+  std::string packet;
+  std::map<size_t, size_t> parts;  // offset -> size
+  // The segments before the scan.
+  while (in.read(head, 4) && uint8_t(head[0]) == 0xFF && uint8_t(head[1]) != 0xDA) {
+    const size_t length = (size_t(uint8_t(head[2])) << 8) | uint8_t(head[3]);
+    if (length < 2) break;
+    if (uint8_t(head[1]) != 0xE1 || length - 2 < XMP_EXTENSION_HEADER) {
+      in.seekg(std::streamoff(length - 2), std::ios::cur);
+      continue;
+    }
+    std::string data(length - 2, '\0');
+    if (!in.read(&data[0], std::streamsize(data.size()))) break;
+    if (data.compare(0, JPEG_XMP_EXTENSION.size(), JPEG_XMP_EXTENSION) != 0 ||
+        data.compare(JPEG_XMP_EXTENSION.size(), XMP_GUID_SIZE, guid) != 0) {
+      continue;
+    }
+    const size_t whole = Be32(&data[JPEG_XMP_EXTENSION.size() + XMP_GUID_SIZE]);
+    const size_t offset = Be32(&data[JPEG_XMP_EXTENSION.size() + XMP_GUID_SIZE + 4]);
+    const size_t size = data.size() - XMP_EXTENSION_HEADER;
+    if (whole == 0 || whole > size_t(MAX_BLOCK_BYTES) || (!packet.empty() && whole != packet.size()) ||
+        offset > whole || size > whole - offset) {
+      return std::string();
+    }
+    packet.resize(whole);
+    packet.replace(offset, size, data, XMP_EXTENSION_HEADER, size);
+    parts[offset] = std::max(parts[offset], size);
+  }
+  size_t covered = 0;
+  for (const auto& [offset, size] : parts) {
+    if (offset > covered) return std::string();
+    covered = std::max(covered, offset + size);
+  }
+  return covered == packet.size() ? packet : std::string();
+}
+
 void AddMetadataOf(Exiv2::Image& image, int type, const std::string& path, Property& tree) {
   const Exiv2::ExifData& exif = image.exifData();
   if (!exif.empty()) {
@@ -866,6 +1014,12 @@ void AddMetadataOf(Exiv2::Image& image, int type, const std::string& path, Prope
   }
   if (!image.iptcData().empty()) tree.AppendChild(Entries(IImageMetadata::IPTC, image.iptcData(), false));
   if (!image.xmpPacket().empty()) tree.SetChildT(IImageMetadata::XMP_PACKET, image.xmpPacket());
+  if (type == Exiv2::ImageType::jpeg) {
+    const auto pointer = FindXmp(image.xmpData(), HAS_EXTENDED_XMP);
+    const std::string extension =
+        pointer == image.xmpData().end() ? std::string() : JpegXmpExtension(path, pointer->toString());
+    if (!extension.empty()) tree.SetChildT(IImageMetadata::XMP_EXTENSION, extension);
+  }
   std::string comment = image.comment();
   if (comment.empty() && type == Exiv2::ImageType::png) comment = PngComment(path);
   if (!comment.empty()) tree.SetChildT(IImageMetadata::COMMENT, comment);

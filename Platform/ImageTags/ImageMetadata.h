@@ -16,6 +16,7 @@ namespace Proc {
 //   EXIF                 one entry per EXIF value, named by its key ("Exif.Image.Orientation");
 //   IPTC                 one entry per IPTC value, named by its key;
 //   XMP_PACKET, COMMENT  the XMP packet and the comment, as text;
+//   XMP_EXTENSION        a JPEG's extended XMP packet, which its main packet names by GUID, as text;
 //   THUMBNAIL            the EXIF thumbnail (JPEG), base64 text;
 //   ICC_PROFILE          the embedded colour profile, base64 text.
 // Entries carry TAG_NAME (the tag's name), TEXT_VALUE (the value as text), and VALUE (64-bit integer,
@@ -32,6 +33,7 @@ class ZENTOR_API IImageMetadata : public virtual IRefCountable {
   static const char* const EXIF;
   static const char* const IPTC;
   static const char* const XMP_PACKET;
+  static const char* const XMP_EXTENSION;
   static const char* const COMMENT;
   static const char* const THUMBNAIL;
   static const char* const ICC_PROFILE;

@@ -10,6 +10,8 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
 
+#include <map>
+
 using namespace CodecTest;
 using Zentor::Conf::IFormatCodecVideo;
 using Zentor::Proc::IImageMetadata;
@@ -95,6 +97,36 @@ void WriteJpegWithXmp(const std::string& path, std::initializer_list<std::pair<c
   for (const auto& [key, value] : values) xmp[key] = value;
   image->setXmpData(xmp);
   image->writeMetadata();
+}
+
+const std::string XMP_EXTENSION_SIGNATURE("http://ns.adobe.com/xmp/extension/", 35);
+
+// One part of an extended XMP packet as a JPEG segment.
+std::string XmpExtensionSegment(const std::string& guid, size_t whole, size_t offset, const std::string& part) {
+  std::string body = XMP_EXTENSION_SIGNATURE + guid;
+  for (const size_t n : {whole, offset}) {
+    for (int shift = 24; shift >= 0; shift -= 8) body += char((n >> shift) & 0xFF);
+  }
+  body += part;
+  return std::string("\xFF\xE1") + char((body.size() + 2) >> 8) + char((body.size() + 2) & 0xFF) + body;
+}
+
+// The extended XMP packet a JPEG carries under guid, its parts joined in the order of their offsets.
+std::string XmpExtensionOf(const std::string& jpeg, const std::string& guid) {
+  std::map<size_t, std::string> parts;
+  for (size_t at = 2; at + 4 <= jpeg.size() && uint8_t(jpeg[at + 1]) != 0xDA;) {
+    const size_t length = size_t(uint8_t(jpeg[at + 2])) << 8 | uint8_t(jpeg[at + 3]);
+    const std::string body = jpeg.substr(at + 4, length - 2);
+    if (body.compare(0, 35, XMP_EXTENSION_SIGNATURE) == 0 && body.compare(35, 32, guid) == 0) {
+      size_t offset = 0;
+      for (size_t i = 71; i < 75; ++i) offset = offset << 8 | uint8_t(body[i]);
+      parts[offset] = body.substr(75);
+    }
+    at += length + 2;
+  }
+  std::string packet;
+  for (const auto& part : parts) packet += part.second;
+  return packet;
 }
 
 }  // namespace
@@ -266,6 +298,41 @@ TEST(ImageMetadata, XmpResolutionFollowsTheReplacedExifResolution) {
   EXPECT_EQ(xmp["Xmp.tiff.YResolution"].toString(), "300/1");
   EXPECT_EQ(xmp["Xmp.tiff.ResolutionUnit"].toString(), "2");
   EXPECT_EQ(image->exifData()["Exif.Image.XResolution"].toString(), "300/1");
+}
+
+// XMP larger than one JPEG segment: the main packet names the extended packet by GUID, and further
+// segments carry it in parts.
+TEST(ImageMetadata, ExtendedXmpGoesAgainIntoAJpegAndIsNotPointedAtElsewhere) {
+  TempDir dir;
+  const std::string guid = "0123456789ABCDEF0123456789ABCDEF";
+  const std::string extension =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:GDepth=\"http://ns.google.com/photos/1.0/depthmap/\" GDepth:Data=\"" +
+      std::string(100000, 'A') + "\"/></rdf:RDF></x:xmpmeta>";
+  const std::string source = dir.File("depth.jpg");
+  Exiv2::XmpProperties::registerNs("http://ns.adobe.com/xmp/note/", "xmpNote");
+  WriteJpegWithXmp(source, {{"Xmp.xmpNote.HasExtendedXMP", guid.c_str()}, {"Xmp.dc.title", "A title"}});
+  std::string jpeg = ReadFile(source);
+  const size_t half = 60000;  // the parts out of order, as readers must take them
+  jpeg.insert(2, XmpExtensionSegment(guid, extension.size(), half, extension.substr(half)) +
+                     XmpExtensionSegment(guid, extension.size(), 0, extension.substr(0, half)));
+  WriteFile(source, jpeg);
+  const auto m = ImageMetadata::Create(ImageMetadata::Create(source, nullptr)->GetMetadata());
+
+  for (const auto& codec : {IFormatCodecVideo::CODEC_ID_MJPEG, IFormatCodecVideo::CODEC_ID_PNG}) {
+    SCOPED_TRACE(codec);
+    const std::string out = dir.File(codec == IFormatCodecVideo::CODEC_ID_PNG ? "out.png" : "out.jpg");
+    WriteFile(out, Encode(MakePicture(96, 64), codec));
+    m->Write(SaveSettings(out), nullptr);
+    const std::string packet = ReadBack(out)->xmpPacket();
+    EXPECT_NE(packet.find("A title"), std::string::npos);
+    if (codec == IFormatCodecVideo::CODEC_ID_MJPEG) {
+      EXPECT_NE(packet.find(guid), std::string::npos);
+      EXPECT_TRUE(XmpExtensionOf(ReadFile(out), guid) == extension);
+    } else {
+      EXPECT_EQ(packet.find("HasExtendedXMP"), std::string::npos);
+    }
+  }
 }
 
 TEST(ImageMetadata, StoredTreeGivesTheSameObject) {
