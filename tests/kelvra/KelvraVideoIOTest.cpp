@@ -338,6 +338,27 @@ TEST(KelvraVideoIO, JpegWithDataAfterItsEndIsRead) {
   EXPECT_FALSE(Utils::Decode(jpeg.data(), whole - 2));
 }
 
+// A JPEG of many segments of a few bytes before its frame is read about once by the checks before
+// decoding, not a whole block for every segment (seconds for a file of a few megabytes).
+TEST(KelvraVideoIO, JpegOfManySmallSegmentsIsReadOnce) {
+  std::vector<uchar> jpeg;
+  ASSERT_TRUE(cv::imencode(".jpg", Texture(64, 48, CV_8UC3), jpeg));
+  std::vector<uchar> comments;
+  for (int i = 0; i < 20000; ++i) comments.insert(comments.end(), {0xFF, 0xFE, 0x00, 0x02});
+  jpeg.insert(jpeg.begin() + 2, comments.begin(), comments.end());
+  const Zentor::Proc::OpenCV::ReadAt bytes = Zentor::Proc::OpenCV::ReadFromBytes(jpeg.data(), jpeg.size());
+  uint64_t read = 0;
+  const Zentor::Proc::OpenCV::ReadAt counted = [&](uint64_t offset, uint8_t* out, size_t n) {
+    read += n;
+    return bytes(offset, out, n);
+  };
+  EXPECT_EQ(Zentor::Proc::OpenCV::ReadPictureHeader(counted, jpeg.size()).width, 64u);
+  EXPECT_LT(read, 32 * jpeg.size());
+  const DataVideoPtr frame = Utils::Decode(jpeg.data(), jpeg.size());
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->GetWidth(), 64u);
+}
+
 // OpenCV allocates a picture as large as its header declares before it finds the data missing: a
 // header declaring more than the decoders accept, or a part longer than the file, is refused first.
 TEST(KelvraVideoIO, HeadersAreReadBeforeDecoding) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace Zentor {
 namespace Proc {
@@ -82,25 +83,13 @@ PictureHeader Png(const ReadAt& read, uint64_t size) {
 // skips nothing.
 PictureHeader Jpeg(const ReadAt& read, uint64_t size) {
   PictureHeader header;
-  // The next marker's place from `at` on: a 0xFF byte followed by neither 0x00 nor 0xFF.
-  auto nextMarker = [&](uint64_t at) -> uint64_t {
-    uint8_t block[4096];
-    while (at + 1 < size) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof block, size - at));
-      if (!read(at, block, n)) break;
-      for (size_t i = 0; i + 1 < n; ++i) {
-        if (block[i] == 0xFF && block[i + 1] != 0x00 && block[i + 1] != 0xFF) return at + i;
-      }
-      at += n - 1;
-    }
-    return size;
-  };
+  auto nextMarker = [&](uint64_t at) { return NextJpegMarker(read, size, at); };
   for (uint64_t at = nextMarker(2); at < size;) {
     uint8_t segment[9];
     if (!read(at, segment, 2)) break;
     const uint8_t m = segment[1];
     if (m == 0xD9 || m == 0xDA) break;  // the end, or coded data before any frame
-    if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {  // no length
+    if (m == 0x01) {  // no length
       at = nextMarker(at + 2);
       continue;
     }
@@ -330,6 +319,23 @@ ReadAt ReadFromBytes(const uint8_t* bytes, size_t length) {
     std::memcpy(out, bytes + offset, n);
     return true;
   };
+}
+
+// The block grows while no marker is found: segments mostly follow one another, and a file of many
+// small ones would otherwise be read many times over.
+uint64_t NextJpegMarker(const ReadAt& read, uint64_t size, uint64_t at) {
+  std::vector<uint8_t> block;
+  for (size_t want = 64; at + 1 < size; want = std::min<size_t>(want * 2, 64 * 1024)) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(want, size - at));
+    block.resize(n);
+    if (!read(at, block.data(), n)) break;
+    for (size_t i = 0; i + 1 < n; ++i) {
+      const uint8_t next = block[i + 1];
+      if (block[i] == 0xFF && next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7)) return at + i;
+    }
+    at += n - 1;
+  }
+  return size;
 }
 
 PictureHeader ReadPictureHeader(const ReadAt& read, uint64_t size) {

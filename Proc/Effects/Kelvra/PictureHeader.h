@@ -22,6 +22,10 @@ using ReadAt = std::function<bool(uint64_t offset, uint8_t* out, size_t n)>;
 // A reader of `length` bytes in memory.
 ReadAt ReadFromBytes(const uint8_t* bytes, size_t length);
 
+// The place of a JPEG's next marker from `at` on (0xFF followed by neither 0x00, 0xFF nor a restart
+// marker, which lies within coded data), or `size` where there is none.
+uint64_t NextJpegMarker(const ReadAt& read, uint64_t size, uint64_t at);
+
 // The size a JPEG, PNG, BMP, PBM/PGM/PPM, PAM, PFM, TIFF, BigTIFF, JPEG 2000, Radiance HDR, Sun
 // raster or extended WebP header declares, of a file of `size` bytes. Other formats give no size.
 PictureHeader ReadPictureHeader(const ReadAt& read, uint64_t size);

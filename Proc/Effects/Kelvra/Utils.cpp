@@ -190,22 +190,6 @@ DataVideoPtr DecodedFrame(const cv::Mat& picture, int turned, const std::string&
 // end is the end-of-image marker itself.
 constexpr size_t JPEG_TAIL = 1024;
 
-// The place of the next marker from `at` on (0xFF followed by neither 0x00 nor 0xFF), or size.
-// Restart markers lie within the coded data and are passed over.
-uint64_t NextJpegMarker(const ReadAt& read, uint64_t size, uint64_t at) {
-  std::vector<uint8_t> block(64 * 1024);
-  while (at + 1 < size) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(block.size(), size - at));
-    if (!read(at, block.data(), n)) break;
-    for (size_t i = 0; i + 1 < n; ++i) {
-      const uint8_t next = block[i + 1];
-      if (block[i] == 0xFF && next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7)) return at + i;
-    }
-    at += n - 1;
-  }
-  return size;
-}
-
 // A marker of a JPEG with the place of its segment and of the segment's end; false stops the walk.
 using JpegSegmentVisit = std::function<bool(uint8_t marker, uint64_t at, uint64_t end)>;
 
