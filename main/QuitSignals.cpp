@@ -42,7 +42,11 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
   action.sa_handler = &Handle;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (size_t i = 0; i < std::size(SIGNALS); ++i) sigaction(SIGNALS[i], &action, &previous_[i]);
+  for (size_t i = 0; i < std::size(SIGNALS); ++i) {
+    sigaction(SIGNALS[i], nullptr, &previous_[i]);
+    // One ignored from the start stays so: a program started by nohup outlives its terminal.
+    if (previous_[i].sa_handler != SIG_IGN) sigaction(SIGNALS[i], &action, nullptr);
+  }
 }
 
 QuitSignals::~QuitSignals() {

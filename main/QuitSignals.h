@@ -12,7 +12,8 @@ class QSocketNotifier;
 namespace Zentor {
 namespace Glimra {
 
-// One at a time, on the GUI thread. While it lives, those signals no longer end the process.
+// One at a time, on the GUI thread. While it lives, those signals no longer end the process; one
+// that the process was started ignoring stays ignored.
 class QuitSignals : public QObject {
   Q_OBJECT
 

@@ -10,6 +10,7 @@
 #include "main/ApplicationEventFilter.h"
 #include "main/Mediator.h"
 #include "main/Program.h"
+#include "main/QuitSignals.h"
 
 #include <QDirIterator>
 #include <QImage>
@@ -24,6 +25,7 @@
 #include <string>
 #include <iostream>
 #include <stdexcept>
+#include <vector>
 
 // The resources of a static library register only when asked, and from outside any namespace.
 static void RegisterProgramResources() { Q_INIT_RESOURCE(glimra); }
@@ -177,6 +179,26 @@ TEST(ProgramTest, TerminationSignalQuitsAndWritesTheSession) {
     EXPECT_EQ(run.exitCode, 0) << role << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("code=0\nsession=json\n")) << role;
   }
+}
+
+// A program started ignoring a signal (nohup ignores the hang-up) keeps ignoring it; the others
+// still quit.
+TEST(ProgramTest, SignalIgnoredAtStartStaysIgnored) {
+  struct sigaction ignore = {}, previous = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGHUP, &ignore, &previous), 0);
+  std::vector<int> requests;
+  {
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &quitSignals,
+                     [&requests](int number) { requests.push_back(number); });
+    std::raise(SIGHUP);
+    std::raise(SIGTERM);
+    QCoreApplication::processEvents();
+  }
+  sigaction(SIGHUP, &previous, nullptr);
+  EXPECT_EQ(requests, std::vector<int>{SIGTERM});
 }
 
 TEST(ProgramTest, FailedApplicationSetUpEndsWithOne) {
