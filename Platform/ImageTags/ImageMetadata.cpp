@@ -836,17 +836,24 @@ void AddFileInfo(Property& tree, const std::string& path, const Conf::FormatCode
   }
 }
 
-// A zlib stream inflated into out, when it is sound and inflates to at most limit bytes.
+// A zlib stream inflated into out, when it is sound and inflates to at most limit bytes. The room
+// grows as it fills: a file of many small packed chunks cleared room for the limit for each.
 bool InflateAtMost(const std::string& packed, size_t limit, std::string& out) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return false;
-  out.assign(limit + 1, '\0');
+  out.assign(std::min(limit + 1, std::max<size_t>(256, 4 * packed.size())), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
   z.avail_in = static_cast<uInt>(packed.size());
-  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  z.avail_out = static_cast<uInt>(out.size());
-  const int result = inflate(&z, Z_FINISH);
-  const size_t size = out.size() - z.avail_out;
+  size_t size = 0;
+  int result = Z_OK;
+  for (;;) {
+    z.next_out = reinterpret_cast<Bytef*>(&out[size]);
+    z.avail_out = static_cast<uInt>(out.size() - size);
+    result = inflate(&z, Z_FINISH);
+    size = out.size() - z.avail_out;
+    if ((result != Z_OK && result != Z_BUF_ERROR) || z.avail_out > 0 || out.size() > limit) break;
+    out.resize(std::min(limit + 1, 2 * out.size()));
+  }
   inflateEnd(&z);
   if (result != Z_STREAM_END || size > limit) return false;
   out.resize(size);

@@ -6,6 +6,10 @@
 #include "Platform/ImageTags/ImageMetadata.h"
 #include "Platform/ImageTags/PixelMap.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
@@ -16,6 +20,20 @@ using namespace CodecTest;
 using Zentor::Conf::IFormatCodecVideo;
 using Zentor::Proc::IImageMetadata;
 using Zentor::Proc::ImageMetadata;
+
+namespace {
+// What operator new was asked for, summed.
+std::atomic<size_t> g_newBytes{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  g_newBytes += size;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+// Not inlined: the compiler would take the free beside a new for a mismatch.
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -451,6 +469,22 @@ TEST(ImageMetadata, PngCommentChunkIsTheComment) {
   WriteFile(jpeg, Encode(MakePicture(32, 16), IFormatCodecVideo::CODEC_ID_MJPEG));
   m->Write(SaveSettings(jpeg), nullptr);
   EXPECT_EQ(ReadBack(jpeg)->comment(), "Gr\u00FC\u00DFe");
+}
+
+// Every packed text chunk is unpacked to find the comment: each at its size, not into room for the
+// largest comment (a file of many small chunks took seconds a few megabytes).
+TEST(ImageMetadata, ManySmallPackedTextChunksAreUnpackedAtTheirSize) {
+  TempDir dir;
+  std::string png = BlobText(Encode(MakePicture(32, 16), IFormatCodecVideo::CODEC_ID_PNG));
+  std::string chunks;
+  for (int i = 0; i < 2000; ++i) chunks += PngChunk("zTXt", std::string("Title\0\0\x78\x9c\xab\0\0\0\x79\0\x79", 16));
+  png.insert(33, chunks + PngChunk("zTXt", std::string("Comment\0\0\x78\x9c\xab\0\0\0\x79\0\x79", 18)));
+  const std::string path = dir.File("many.png");
+  WriteFile(path, png);
+  const size_t before = g_newBytes;
+  const auto m = ImageMetadata::Create(path, nullptr);
+  EXPECT_LT(g_newBytes - before, 64 * png.size());
+  EXPECT_EQ(Core::GetValue<std::string>(m->GetMetadata()[IImageMetadata::COMMENT]), "x");
 }
 
 TEST(ImageMetadata, Latin1CommentBecomesUtf8InAPng) {
