@@ -1,9 +1,13 @@
-// libFuzzer target: arbitrary bytes through the media source, the decoder and the metadata reader/writer.
+// libFuzzer target: arbitrary bytes through the media source, the decoder, the plug-in's image read
+// effect and the metadata reader/writer. The engine tries the effect where the decoder gives no
+// picture or a small one (a preview, perhaps), as every input here is.
 #include "FuzzSupport.h"
 
 #include "Platform/Codecs/CodecFactory.h"
+#include "Platform/ComponentHub/CoreManager.h"
 #include "Platform/ImageTags/ImageMetadata.h"
 #include "Platform/ServiceClient/ClientAPI.h"
+#include "Proc/Interfaces/IEffectVideoIO.h"
 
 #include <glog/logging.h>
 
@@ -34,9 +38,14 @@ bool WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
   return ok;
 }
 
-void Decode(const uint8_t* data, size_t size) {
+BlobPtr Bytes(const uint8_t* data, size_t size) {
   BlobPtr bytes = Blob::Create(size);
   if (size) std::memcpy(bytes->Data(), data, size);
+  return bytes;
+}
+
+void Decode(const uint8_t* data, size_t size) {
+  BlobPtr bytes = Bytes(data, size);
   try {
     ClientAPI::MediaSourcePtr source = ClientAPI::OpenSource(bytes);
     for (int i = 0; i < source->GetStreamCount(); ++i) {
@@ -51,6 +60,21 @@ void Decode(const uint8_t* data, size_t size) {
     }
   } catch (const Zentor::Exception&) {
     // Bad input is reported as an exception: expected.
+  }
+}
+
+void DecodeViaPlugIn(const uint8_t* data, size_t size) {
+  try {
+    Core::Property settings(Proc::IEffectVideoIO::CLASS_ID);
+    settings.SetChildT(Proc::IEffectVideoIO::OPERATION, std::string(Proc::IEffectVideoIO::READ));
+    Proc::OneInputEffectPtr reader = Core::CoreManager::Instance().GetEffectFactory()->CreateOneInputVideo(
+        Proc::IEffectVideoIO::CLASS_ID, Proc::ImplNames::DEFAULT);
+    reader->SetSettings(settings);
+    BlobPtr bytes = Bytes(data, size);
+    dynamic_cast<Proc::IEffectVideoIO&>(*reader).SwapData(bytes);
+    Proc::DataVideoPtr frame;
+    reader->Process(frame);
+  } catch (const Zentor::Exception&) {
   }
 }
 
@@ -79,12 +103,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FLAGS_minloglevel = 3;  // quiet: every input logs warnings
   std::set_terminate(&FuzzSupport::SaveInputAndAbort);
   av_log_set_level(AV_LOG_QUIET);
+  ::setenv("ZENTOR_PLUGIN_PATH", GLIMRA_FUZZ_PLUGIN_DIR, 0);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzSupport::SetInput(data, size);
   Decode(data, size);
+  DecodeViaPlugIn(data, size);
   Metadata(data, size);
   return 0;
 }
