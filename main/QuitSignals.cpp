@@ -21,7 +21,9 @@ volatile sig_atomic_t s_writeEnd = -1;
 void Handle(int number) {
   const int savedErrno = errno;
   const unsigned char byte = static_cast<unsigned char>(number);
-  if (s_writeEnd >= 0 && ::write(s_writeEnd, &byte, 1) < 0) {
+  // Read once: the end may be taken away between a check and the write.
+  const int writeEnd = s_writeEnd;
+  if (writeEnd >= 0 && ::write(writeEnd, &byte, 1) < 0) {
     // Only a full pipe refuses it, and that already holds a request.
   }
   errno = savedErrno;
