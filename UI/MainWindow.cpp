@@ -104,6 +104,9 @@ const char* const EFFECT_RUNNING = "An effect is running";
     QT_TRANSLATE_NOOP("core", "Is a directory"),
     QT_TRANSLATE_NOOP("core", "No file name was given"),
     QT_TRANSLATE_NOOP("core", "\"%1\" has no file name"),
+    QT_TRANSLATE_NOOP("core", "\"%1\" is read-only"),
+    QT_TRANSLATE_NOOP("core", "\"%1\" is not a regular file"),
+    QT_TRANSLATE_NOOP("core", "\"%1\" has other hard links; saving would separate it from them"),
 };
 
 const char* const SCREAMER_IMAGE = ":/Glimra/screamer_icon.png";

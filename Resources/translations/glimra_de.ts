@@ -1508,6 +1508,18 @@ Bitte starten Sie das Programm neu.</translation>
         <translation>„%1“ hat keinen Dateinamen</translation>
     </message>
     <message>
+        <source>&quot;%1&quot; is read-only</source>
+        <translation>„%1“ ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a regular file</source>
+        <translation>„%1“ ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has other hard links; saving would separate it from them</source>
+        <translation>„%1“ hat weitere harte Verknüpfungen; Speichern würde die Datei von ihnen trennen</translation>
+    </message>
+    <message>
         <source>The last session of &quot;%1&quot; is already open in another copy of the program</source>
         <translation>Die letzte Sitzung von „%1“ ist bereits in einer anderen Instanz des Programms geöffnet</translation>
     </message>

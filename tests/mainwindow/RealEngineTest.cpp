@@ -30,6 +30,7 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -268,10 +269,20 @@ TEST_F(RealEngineTest, AFullDiskSaveNamesTheChosenFileInTheUsersLanguage) {
     Action("actionSave_as")->trigger();
     TestSupport::Drain();
   }
+  // A target refused before anything is written.
+  const std::string readOnly = folder.File("read-only.jpg");
+  std::ofstream(readOnly) << "old";
+  ::chmod(readOnly.c_str(), 0444);
+  auto again = std::make_unique<TestSupport::ScriptedSavePanel>();
+  again->answer = QString::fromStdString(readOnly);
+  window.SetSaveFilePanel(std::move(again));
+  Action("actionSave_as")->trigger();
+  TestSupport::Drain();
   language.SetCurrentLocale("en");
-  ASSERT_EQ(TestSupport::Alerts().size(), 1u);
+  ASSERT_EQ(TestSupport::Alerts().size(), 2u);
   EXPECT_EQ(TestSupport::Alerts()[0].text.toStdString(),
             "„" + target + "“ kann nicht geschrieben werden: Die Datei ist zu groß");
+  EXPECT_EQ(TestSupport::Alerts()[1].text.toStdString(), "„" + readOnly + "“ ist schreibgeschützt");
   EXPECT_TRUE(Modified());
 }
 
