@@ -371,6 +371,22 @@ std::string WithPngChunks(const Exiv2::byte* png, size_t size, const std::string
   return out;
 }
 
+// Hands each whole segment of a JPEG before its scan to visit (its marker, where its 0xFF stands,
+// its length field) and returns where the walk stopped: at the scan or at the first bytes that are
+// no whole segment; 0 when the bytes are no JPEG.
+template <class Visit>
+size_t WalkJpegSegments(const char* p, size_t size, const Visit& visit) {
+  if (size < 4 || uint8_t(p[0]) != 0xFF || uint8_t(p[1]) != 0xD8) return 0;
+  size_t at = 2;
+  while (at + 4 <= size && uint8_t(p[at]) == 0xFF && uint8_t(p[at + 1]) != 0xDA) {
+    const size_t length = (size_t(uint8_t(p[at + 2])) << 8) | uint8_t(p[at + 3]);
+    if (length < 2 || length > size - at - 2) break;
+    visit(uint8_t(p[at + 1]), at, length);
+    at += length + 2;
+  }
+  return at;
+}
+
 // The JPEG with the extended XMP packet in parts right after its main XMP segment (before its
 // first segment that is no application segment or comment, when it has none), and without the
 // parts it held before; empty when there is nothing to change.
@@ -389,28 +405,22 @@ std::string WithXmpExtension(const Exiv2::byte* jpeg, size_t size, const std::st
     segments += part;
   }
   const char* p = reinterpret_cast<const char*>(jpeg);
-  if (size < 4 || uint8_t(p[0]) != 0xFF || uint8_t(p[1]) != 0xD8) return std::string();
-  std::string out(p, 2);
+  std::string out(p, std::min<size_t>(size, 2));
   bool dropped = false;
   size_t afterXmp = std::string::npos, beforeFrame = std::string::npos;
-  size_t at = 2;
-  while (at + 4 <= size && uint8_t(p[at]) == 0xFF && uint8_t(p[at + 1]) != 0xDA) {
-    const size_t length = (size_t(uint8_t(p[at + 2])) << 8) | uint8_t(p[at + 3]);
-    if (length < 2 || length > size - at - 2) break;
-    const uint8_t marker = uint8_t(p[at + 1]);
-    const std::string_view body(p + at + 4, length - 2);
+  const size_t at = WalkJpegSegments(p, size, [&](uint8_t marker, size_t start, size_t length) {
+    const std::string_view body(p + start + 4, length - 2);
     if (marker == 0xE1 && body.substr(0, JPEG_XMP_EXTENSION.size()) == JPEG_XMP_EXTENSION) {
       dropped = true;
-    } else {
-      if (beforeFrame == std::string::npos && (marker < 0xE0 || marker > 0xEF) && marker != 0xFE) {
-        beforeFrame = out.size();
-      }
-      out.append(p + at, length + 2);
-      if (marker == 0xE1 && body.substr(0, JPEG_XMP_NAMESPACE.size()) == JPEG_XMP_NAMESPACE) afterXmp = out.size();
+      return;
     }
-    at += length + 2;
-  }
-  if (!dropped && segments.empty()) return std::string();
+    if (beforeFrame == std::string::npos && (marker < 0xE0 || marker > 0xEF) && marker != 0xFE) {
+      beforeFrame = out.size();
+    }
+    out.append(p + start, length + 2);
+    if (marker == 0xE1 && body.substr(0, JPEG_XMP_NAMESPACE.size()) == JPEG_XMP_NAMESPACE) afterXmp = out.size();
+  });
+  if (at == 0 || (!dropped && segments.empty())) return std::string();
   const size_t insertAt = afterXmp != std::string::npos ? afterXmp : std::min(beforeFrame, out.size());
   out.append(p + at, size - at);
   out.insert(insertAt, segments);
@@ -945,22 +955,17 @@ std::string WithoutPngText(const std::string& png, const std::string& path, bool
 // The JPEG without its colour profile segments; empty when it has none.
 std::string WithoutJpegProfile(const std::string& jpeg, const std::string& path) {
   static const std::string ICC("ICC_PROFILE", 12);  // with its terminator
-  if (jpeg.size() < 4 || uint8_t(jpeg[0]) != 0xFF || uint8_t(jpeg[1]) != 0xD8) return std::string();
   std::string out = jpeg.substr(0, 2);
   bool dropped = false;
-  size_t at = 2;
-  // The segments before the scan; the scan and what follows are kept as they are.
-  while (at + 4 <= jpeg.size() && uint8_t(jpeg[at]) == 0xFF && uint8_t(jpeg[at + 1]) != 0xDA) {
-    const size_t length = (size_t(uint8_t(jpeg[at + 2])) << 8) | uint8_t(jpeg[at + 3]);
-    if (length < 2 || length > jpeg.size() - at - 2) break;
-    if (uint8_t(jpeg[at + 1]) == 0xE2 && jpeg.compare(at + 4, ICC.size(), ICC) == 0) {
+  // The scan and what follows are kept as they are.
+  const size_t at = WalkJpegSegments(jpeg.data(), jpeg.size(), [&](uint8_t marker, size_t start, size_t length) {
+    if (marker == 0xE2 && jpeg.compare(start + 4, ICC.size(), ICC) == 0) {
       dropped = true;
     } else {
-      out.append(jpeg, at, length + 2);
+      out.append(jpeg, start, length + 2);
     }
-    at += length + 2;
-  }
-  if (!dropped) return std::string();
+  });
+  if (at == 0 || !dropped) return std::string();
   LOG(WARNING) << "Reading the metadata of " << path << " without its colour profile";
   out.append(jpeg, at, std::string::npos);
   return out;
