@@ -31,9 +31,15 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
+// The nothrow form too: every form the plain delete below frees must come from malloc.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  g_newBytes += size;
+  return std::malloc(size ? size : 1);
+}
 // Not inlined: the compiler would take the free beside a new for a mismatch.
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
