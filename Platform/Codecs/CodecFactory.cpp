@@ -2,6 +2,7 @@
 
 #include "Platform/Codecs/BmpRuns.h"
 #include "Platform/Codecs/FFInternal.h"
+#include "Platform/Codecs/JpegInks.h"
 #include "Platform/Codecs/PcxPlanes.h"
 #include "Platform/Codecs/TiffJpeg.h"
 #include "Platform/Codecs/UnusedMetadata.h"
@@ -258,18 +259,34 @@ class Decoder : public StreamBase<IStreamVideo> {
       if (context_->codec_id == AV_CODEC_ID_TIFF && FF::IsJpegCompressedTiff(packet->Data(), packet->Size())) {
         ZENTOR_THROW_DESC(DecoderException, "Cannot decode the picture: JPEG compression in TIFF is not supported");
       }
+      const uint8_t* bytes = packet->Data();
+      size_t size = packet->Size();
+      // The decoder takes every CMYK JPEG for Adobe's inverted inks: plain inks are handed over inverted.
+      std::vector<uint8_t> inverted;
+      if (context_->codec_id == AV_CODEC_ID_MJPEG && FF::IsPlainInkCmykJpeg(bytes, size)) {
+        if (FF::InvertJpegSamples(bytes, size, inverted)) {
+          bytes = inverted.data();
+          size = inverted.size();
+        } else {
+          LOG(WARNING) << "CMYK JPEG without an Adobe marker in a coding whose inks cannot be turned: "
+                          "its colours may be wrong";
+        }
+      }
+      if (size > static_cast<size_t>(INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE)) {
+        ZENTOR_THROW_DESC(DecoderException, "The picture is too large");
+      }
       PacketPtr av(av_packet_alloc());
-      if (!av || av_new_packet(av.get(), static_cast<int>(packet->Size())) < 0) {
+      if (!av || av_new_packet(av.get(), static_cast<int>(size)) < 0) {
         ZENTOR_THROW_DESC(Core::MemoryException, "Out of memory");
       }
       // The decoder is spared metadata it would unpack without a limit and that the picture does not use.
       if (context_->codec_id == AV_CODEC_ID_PNG || context_->codec_id == AV_CODEC_ID_MJPEG) {
         const auto copy =
             context_->codec_id == AV_CODEC_ID_PNG ? &FF::CopyPngWithoutMetadata : &FF::CopyJpegWithoutExif;
-        av->size = static_cast<int>(copy(packet->Data(), packet->Size(), av->data));
+        av->size = static_cast<int>(copy(bytes, size, av->data));
         std::memset(av->data + av->size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
       } else {
-        std::memcpy(av->data, packet->Data(), packet->Size());
+        std::memcpy(av->data, bytes, size);
       }
       const int sent = avcodec_send_packet(context_.get(), av.get());
       // A broken packet is remembered: the end of the stream reports it when nothing decoded.

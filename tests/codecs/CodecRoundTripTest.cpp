@@ -387,6 +387,38 @@ TEST(CodecDecoder, JpegWithDataAfterItsEndOpens) {
   EXPECT_LE(DiffToPicture(d.frame), 6);
 }
 
+// Without Adobe's marker a CMYK JPEG holds its inks as they are; with it, inverted. 16 x 8, one
+// restart marker between its two blocks: red on the left, blue on the right.
+TEST(CodecDecoder, CmykJpegInksFollowTheAdobeMarker) {
+  const std::string plain(
+      "\xff\xd8\xff\xdb\x00\x43\x00\x03\x02\x02\x03\x02\x02\x03\x03\x03\x03\x04\x03\x03\x04\x05\x08\x05"
+      "\x05\x04\x04\x05\x0a\x07\x07\x06\x08\x0c\x0a\x0c\x0c\x0b\x0a\x0b\x0b\x0d\x0e\x12\x10\x0d\x0e\x11"
+      "\x0e\x0b\x0b\x10\x16\x10\x11\x13\x14\x15\x15\x15\x0c\x0f\x17\x18\x16\x14\x18\x12\x14\x15\x14\xff"
+      "\xc0\x00\x14\x08\x00\x08\x00\x10\x04\x43\x11\x00\x4d\x11\x00\x59\x11\x00\x4b\x11\x00\xff\xc4\x00"
+      "\x14\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x09\xff\xc4\x00\x14\x10"
+      "\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\xdd\x00\x04\x00\x01\xff"
+      "\xda\x00\x0e\x04\x43\x00\x4d\x00\x59\x00\x4b\x00\x00\x3f\x00\x2a\x8a\x99\x53\x15\x4f\xff\xd0\x54"
+      "\xca\x98\xaa\x15\x4f\xff\xd9",
+      175);
+  struct Case {
+    std::string bytes;
+    std::vector<uint8_t> left, right;
+  };
+  // The same samples read as inverted inks: full black ink everywhere.
+  const std::string marker("\xff\xee\x00\x0e" "Adobe\x00\x64\x00\x00\x00\x00\x00", 16);
+  const std::string adobe = plain.substr(0, 2) + marker + plain.substr(2);
+  for (const Case& c : {Case{plain, {255, 0, 0}, {0, 0, 255}}, Case{adobe, {0, 0, 0}, {0, 0, 0}}}) {
+    const Decoded d = DecodeBytes(ToBlob(c.bytes));
+    ASSERT_TRUE(d.frame);
+    ASSERT_EQ(d.frame->GetWidth(), 16u);
+    const std::vector<uint8_t> rgb = ToRgb24(d.frame);
+    for (int channel = 0; channel < 3; ++channel) {
+      EXPECT_NEAR(rgb[size_t(4 * 16 + 2) * 3 + size_t(channel)], c.left[size_t(channel)], 3) << channel;
+      EXPECT_NEAR(rgb[size_t(4 * 16 + 13) * 3 + size_t(channel)], c.right[size_t(channel)], 3) << channel;
+    }
+  }
+}
+
 // An XBM file is C source: a comment or a blank line may come before its definitions, which
 // FFmpeg's format probe expects first.
 TEST(CodecDecoder, XbmWithALeadingCommentOpens) {
