@@ -387,6 +387,45 @@ size_t WalkJpegSegments(const char* p, size_t size, const Visit& visit) {
   return at;
 }
 
+// The colour space a profile must describe for the picture's samples, in the profile's own terms
+// ("RGB ", "GRAY", "CMYK"); empty when the file does not tell.
+std::string PictureColourSpace(int type, const std::string& file, const Exiv2::ExifData& exif) {
+  if (type == Exiv2::ImageType::png) {
+    if (file.size() < 26) return std::string();
+    const uint8_t colourType = uint8_t(file[25]);
+    return colourType == 0 || colourType == 4 ? "GRAY" : "RGB ";
+  }
+  if (type == Exiv2::ImageType::jpeg) {
+    int components = 0;
+    WalkJpegSegments(file.data(), file.size(), [&](uint8_t marker, size_t start, size_t length) {
+      const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+      if (frame && length >= 8 && components == 0) components = uint8_t(file[start + 9]);
+    });
+    return components == 1 ? "GRAY" : components == 3 ? "RGB " : components == 4 ? "CMYK" : std::string();
+  }
+  if (type == Exiv2::ImageType::tiff) {
+    const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.PhotometricInterpretation"));
+    if (it == exif.end() || it->count() == 0) return std::string();
+    switch (it->toLong()) {
+      case 0:
+      case 1: return "GRAY";
+      case 2:
+      case 6: return "RGB ";
+      case 5: return "CMYK";
+      default: return std::string();
+    }
+  }
+  return std::string();
+}
+
+// False for a profile of another colour space than the picture's, which readers reject or apply
+// to the wrong samples: a grey or CMYK picture opened and saved is written in RGB.
+bool ProfileFits(const BlobPtr& profile, const std::string& pictureSpace) {
+  if (!profile || profile->Size() < 20 || pictureSpace.empty()) return true;
+  const std::string space(reinterpret_cast<const char*>(profile->Data()) + 16, 4);
+  return (space != "RGB " && space != "GRAY" && space != "CMYK") || space == pictureSpace;
+}
+
 // The JPEG with the extended XMP packet in parts right after its main XMP segment (before its
 // first segment that is no application segment or comment, when it has none), and without the
 // parts it held before; empty when there is nothing to change.
@@ -589,6 +628,8 @@ class ImageMetadataImpl : public RefCounted<IImageMetadata> {
     image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(original.data()),
                                       static_cast<long>(original.size()));
     image->readMetadata();
+    // Before the file's EXIF block is replaced: a TIFF's tells its colour space.
+    const std::string pictureSpace = PictureColourSpace(type, original, image->exifData());
 
     Property replace;
     if (settings.GetType() == PT_GROUP) {
@@ -743,16 +784,22 @@ class ImageMetadataImpl : public RefCounted<IImageMetadata> {
       }
     }
     // exiv2's table of modes leaves colour profiles out; these are the formats it writes them into.
+    BlobPtr profile;
+    if (type == Exiv2::ImageType::png || type == Exiv2::ImageType::jpeg || type == Exiv2::ImageType::tiff) {
+      const std::string text = TextChild(tree_, ICC_PROFILE);
+      profile = text.empty() ? nullptr : Base64Decode(text);
+      if (!ProfileFits(profile, pictureSpace)) {
+        LOG(WARNING) << "Not writing the colour profile into " << path
+                     << ": it is not for the picture's colour space \"" << pictureSpace << "\"";
+        profile = nullptr;
+      }
+    }
     if (type == Exiv2::ImageType::png) {
-      const std::string profile = TextChild(tree_, ICC_PROFILE);
-      const BlobPtr bytes = profile.empty() ? nullptr : Base64Decode(profile);
-      if (bytes) pngChunks = PngProfileChunk(bytes) + pngChunks;
+      if (profile) pngChunks = PngProfileChunk(profile) + pngChunks;
       image->clearIccProfile();
     } else if (type == Exiv2::ImageType::jpeg || type == Exiv2::ImageType::tiff) {
-      const std::string profile = TextChild(tree_, ICC_PROFILE);
-      const BlobPtr bytes = profile.empty() ? nullptr : Base64Decode(profile);
-      if (bytes) {
-        Exiv2::DataBuf buffer(bytes->Data(), static_cast<long>(bytes->Size()));
+      if (profile) {
+        Exiv2::DataBuf buffer(profile->Data(), static_cast<long>(profile->Size()));
         try {
           image->setIccProfile(buffer, true);
         } catch (const std::exception& e) {

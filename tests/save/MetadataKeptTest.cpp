@@ -73,6 +73,43 @@ TEST(MetadataKept, ColourProfileAndCommentTextsSurviveOpenAndSave) {
   }
 }
 
+// A grey or CMYK picture is saved in RGB: a profile of the file's own colour space would no longer
+// fit the samples, and readers reject such a file or apply the profile to the wrong samples.
+TEST(MetadataKept, ColourProfileForAnotherColourSpaceIsLeftOut) {
+  TempFolder folder;
+  struct Source {
+    const char* space;
+    AVPixelFormat format;
+    std::vector<uint8_t> pixel;
+  };
+  for (const Source& s : {Source{"GRAY", AV_PIX_FMT_GRAY8, {90}}, Source{"RGB ", AV_PIX_FMT_RGB24, {90, 90, 90}}}) {
+    SCOPED_TRACE(s.space);
+    const std::string source = folder.File("source.png");
+    WriteImage(source, Filled(s.format, 40, 30, s.pixel), IFormatCodecVideo::CODEC_ID_PNG);
+    std::string profile = Profile();
+    profile.replace(16, 4, s.space);
+    Property tree(IImageMetadata::IMAGE_METADATA);
+    tree.SetChildT(IImageMetadata::ICC_PROFILE, Base64(profile));
+    Property settings(IImageMetadata::SAVE_SETTINGS);
+    settings.SetChildT(IFormatFile::TAG_FILENAME, source);
+    Zentor::Proc::ImageMetadata::Create(tree)->Write(settings, nullptr);
+    ASSERT_TRUE(Zentor::Proc::ImageMetadata::Create(source, nullptr)->GetMetadata().ChildExists(
+        IImageMetadata::ICC_PROFILE));
+
+    Engine engine(folder, source);
+    for (const auto& format : {std::make_pair(IFormatCodecVideo::CODEC_ID_MJPEG, "jpg"),
+                               std::make_pair(IFormatCodecVideo::CODEC_ID_PNG, "png"),
+                               std::make_pair(IFormatCodecVideo::CODEC_ID_TIFF, "tif")}) {
+      SCOPED_TRACE(format.second);
+      const std::string path = folder.File(std::string("saved.") + format.second);
+      engine->Save(SaveSettings(path, format.first, format.second));
+      ASSERT_TRUE(engine.core.errors.empty());
+      const Property saved = Zentor::Proc::ImageMetadata::Create(path, nullptr)->GetMetadata();
+      EXPECT_EQ(saved.ChildExists(IImageMetadata::ICC_PROFILE), std::string(s.space) == "RGB ");
+    }
+  }
+}
+
 constexpr const char* NOTE = "charset=Ascii A note";
 
 // Writes tree's metadata, with a short EXIF note beside it, into the picture file at path.
