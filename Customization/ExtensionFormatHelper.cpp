@@ -91,6 +91,15 @@ Core::Property Renamed(const Core::Property& source, const std::string& name) {
   return copy;
 }
 
+// "pnm" names any Netpbm map, while the table files it under PGM: a picture the engine read as a
+// colour map keeps that codec, or saving it under its own name would turn it grey.
+std::string NetpbmCodec(const std::string& extension, const std::string& tableCodec, const Core::Property& settings) {
+  if (Lower(extension) != "pnm" || tableCodec != IFormatCodecVideo::CODEC_ID_PGM) return tableCodec;
+  std::string engineCodec;
+  Core::GetValue(engineCodec, settings, IFormatCodec::TAG_CODEC_ID);
+  return engineCodec == IFormatCodecVideo::CODEC_ID_PPM ? engineCodec : tableCodec;
+}
+
 }  // namespace
 
 const ExtensionFormatHelper::FormatMap ExtensionFormatHelper::s_imageFormats = {
@@ -268,7 +277,7 @@ void ExtensionFormatHelper::SetSaveSettings(const std::string& extension, Core::
   const auto row = GetRecordIteratorForExtension(extension, true);
   if (row == s_imageFormats.end()) return;
   saveSettings.SetChildT(IFormatFile::TAG_FILE_EXTENSION, extension);
-  saveSettings.SetChildT(IFormatCodec::TAG_CODEC_ID, row->second.codecId);
+  saveSettings.SetChildT(IFormatCodec::TAG_CODEC_ID, NetpbmCodec(extension, row->second.codecId, saveSettings));
   saveSettings.SetChild(Settings::FORMAT_SAVE_SETTINGS_COMMON);
   saveSettings.SetChild(Settings::FORMAT_SAVE_SETTINGS_ENCODE);
   for (const FormatRecord::EncodeParam& param : row->second.encodeParams) {

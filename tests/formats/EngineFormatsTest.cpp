@@ -127,6 +127,43 @@ TEST_F(EngineFormats, EveryOfferedExtensionOpensAndEverySaveRowSaves) {
   EXPECT_EQ(saveRows, 11);
 }
 
+// "pnm" stands for any Netpbm map: Save keeps a colour one in colour, a grey one grey.
+TEST_F(EngineFormats, APnmSavedUnderItsOwnNameKeepsItsColours) {
+  const DataVideoPtr colour = Picture();
+  DataVideoPtr grey = Zentor::Proc::DataVideoFF::Create(AV_PIX_FMT_GRAY8, WIDTH, HEIGHT);
+  for (uint32_t y = 0; y < HEIGHT; ++y) {
+    uint8_t* row = grey->GetPicture().data[0] + ptrdiff_t(y) * grey->GetPicture().linesize[0];
+    for (uint32_t x = 0; x < WIDTH; ++x) row[x] = uint8_t(x * 10 + y);
+  }
+  struct Case {
+    DataVideoPtr frame;
+    const char* codec;
+    const char* magic;
+    uint32_t channels;
+  };
+  for (const Case& c : {Case{colour, IFormatCodecVideo::CODEC_ID_PPM, "P6", 3},
+                        Case{grey, IFormatCodecVideo::CODEC_ID_PGM, "P5", 1}}) {
+    SCOPED_TRACE(c.magic);
+    const std::string path = folder.File(std::string(c.codec) + ".pnm");
+    TestSupport::WriteEncoded(path, c.frame, TestSupport::CodecPreset(c.codec));
+    const GlimraCorePtr engine = Open(path);
+    ASSERT_TRUE(engine);
+    Save(engine, path, "pnm", Property(Settings::FORMAT_SAVE_SETTINGS));
+    ASSERT_TRUE(core.errors.empty());
+
+    const std::string bytes = TestSupport::ReadFile(path);
+    const size_t rowBytes = WIDTH * c.channels;
+    ASSERT_GT(bytes.size(), rowBytes * HEIGHT);
+    EXPECT_EQ(bytes.substr(0, 2), c.magic);
+    const size_t pixels = bytes.size() - rowBytes * HEIGHT;
+    for (uint32_t y = 0; y < HEIGHT; ++y) {
+      const auto* row = c.frame->GetPicture().data[0] + ptrdiff_t(y) * c.frame->GetPicture().linesize[0];
+      EXPECT_EQ(bytes.substr(pixels + y * rowBytes, rowBytes),
+                std::string(reinterpret_cast<const char*>(row), rowBytes));
+    }
+  }
+}
+
 TEST_F(EngineFormats, EveryJpegSliderPositionSavesAValidJpeg) {
   const std::string png = folder.File("source.png");
   TestSupport::WriteEncoded(png, Picture(), TestSupport::CodecPreset(IFormatCodecVideo::CODEC_ID_PNG));
