@@ -13,9 +13,11 @@
 #include "UI/PreferencesDialog.h"
 #include "main/Application.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QPixmap>
+#include <QTimer>
 #include <QUrl>
 
 #include <boost/exception/diagnostic_information.hpp>
@@ -36,6 +38,8 @@ namespace {
 
 // How long a restore waits for a copy of the program that still holds the session while it closes.
 constexpr int CLOSING_COPY_WAIT_MS = 2000;
+// How often a waiting open looks whether the dialog it waits for has closed.
+constexpr int MODAL_DIALOG_POLL_MS = 100;
 
 // Every style but "/" for short options, with which an absolute path would be taken for one.
 constexpr int COMMAND_LINE_STYLE =
@@ -216,6 +220,10 @@ void Mediator::AddNativeFileToOpen(const QByteArray& path) {
 
 void Mediator::OpenWaiting() {
   if (opening_ || waitingOpens_.empty()) return;
+  if (QApplication::activeModalWidget()) {
+    QTimer::singleShot(MODAL_DIALOG_POLL_MS, this, [this] { OpenWaiting(); });
+    return;
+  }
   const QByteArray path = waitingOpens_.front();
   waitingOpens_.pop_front();
   opening_ = true;

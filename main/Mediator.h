@@ -80,7 +80,9 @@ class Mediator : public QObject {
   void Open(const std::string& path, const std::string& sessionId);
   // An open that asks whether to save the shown image runs the question's event loop, where a
   // desktop open can arrive: that one waits until the first is done, so the answer goes with the
-  // image it was asked for and the image asked for last is the one shown.
+  // image it was asked for and the image asked for last is the one shown. Likewise it waits while
+  // any other dialog is open: those work on the shown image (its size, its print, its save) and
+  // hold on to it until they close.
   void OpenWaiting();
   void OpenLink(int linkId);
   // The command line's file opens once the window is shown and the help asked for was read.

@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFileOpenEvent>
@@ -380,7 +381,7 @@ TEST_F(MediatorTest, PrintScreenIsCountedUntilStatisticsAreTurnedOff) {
   EXPECT_EQ(screenshots, 1);
 }
 
-TEST_F(MediatorTest, DesktopOpenRequestIsQueuedForImagesAndDroppedOtherwise) {
+TEST_F(MediatorTest, DesktopOpenRequestIsQueuedForImagesDroppedOtherwiseAndWaitsForAnOpenDialog) {
   auto mediator = Make();
   ApplicationEventFilter filter(nullptr, *mediator);
   qApp->installEventFilter(&filter);
@@ -391,6 +392,18 @@ TEST_F(MediatorTest, DesktopOpenRequestIsQueuedForImagesAndDroppedOtherwise) {
   EXPECT_TRUE(opened_.empty()) << "not opened inside the event's delivery";
   TestSupport::Drain();
   EXPECT_EQ(opened_, std::vector<std::string>{"/pictures/photo.jpg"});
+
+  // A dialog on the shown image (its size, say) keeps it until the dialog closes.
+  QDialog dialog(&window_);
+  dialog.setModal(true);
+  dialog.show();
+  QFileOpenEvent second(QStringLiteral("/pictures/second.jpg"));
+  QCoreApplication::sendEvent(qApp, &second);
+  TestSupport::Drain();
+  EXPECT_EQ(opened_.size(), 1u) << "replaced under the open dialog";
+  dialog.hide();
+  EXPECT_TRUE(TestSupport::WaitFor([this] { return opened_.size() == 2; }));
+  EXPECT_EQ(opened_.back(), "/pictures/second.jpg");
 }
 
 // A desktop open that comes while another open asks about the unsaved image waits for the answer:
