@@ -1388,6 +1388,18 @@ Bitte starten Sie das Programm neu.</translation>
         <translation>Es wurde keine Auswahl getroffen.</translation>
     </message>
     <message>
+        <source>Please select an object or area.</source>
+        <translation>Bitte wählen Sie ein Objekt oder einen Bereich aus.</translation>
+    </message>
+    <message>
+        <source>The selected area is too large to erase.</source>
+        <translation>Der ausgewählte Bereich ist zu groß zum Entfernen.</translation>
+    </message>
+    <message>
+        <source>The selection has wrong size.</source>
+        <translation>Die Auswahl hat die falsche Größe.</translation>
+    </message>
+    <message>
         <source>The selection could not be resized</source>
         <translation>Die Größe der Auswahl konnte nicht geändert werden</translation>
     </message>

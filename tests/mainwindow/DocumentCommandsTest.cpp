@@ -128,6 +128,21 @@ TEST_F(DocumentCommandsTest, BothQuestionsKeepTheirTranslatedTitle) {
   german.SetCurrentLocale("en");
 }
 
+// The engine's fixed selection failures are message keys: shown in the user's language.
+TEST_F(DocumentCommandsTest, TheEnginesSelectionAlertsAreTranslated) {
+  Zentor::App::LookAndFeelManager german(Zentor::App::GetPathToResources(), {"qt", "Glimra"});
+  german.Initialize("de", Zentor::App::ILookAndFeelManager::themeDefault);
+  TestSupport::Alerts().clear();
+  window.ThrowInternal(boost::copy_exception(Zentor::Glimra::TooSmallSelectionException()));
+  window.ThrowInternal(boost::copy_exception(Zentor::Glimra::TooLargeSelectionException()));
+  window.ThrowInternal(boost::copy_exception(Zentor::Glimra::IncorrectSizeSelectionException()));
+  german.SetCurrentLocale("en");
+  ASSERT_EQ(TestSupport::Alerts().size(), 3u);
+  EXPECT_EQ(TestSupport::Alerts()[0].text, QStringLiteral("Bitte wählen Sie ein Objekt oder einen Bereich aus."));
+  EXPECT_EQ(TestSupport::Alerts()[1].text, QStringLiteral("Der ausgewählte Bereich ist zu groß zum Entfernen."));
+  EXPECT_EQ(TestSupport::Alerts()[2].text, QStringLiteral("Die Auswahl hat die falsche Größe."));
+}
+
 // A cause whose detail follows the file's name is translated as its form and its detail.
 TEST_F(DocumentCommandsTest, TheOpenErrorsCauseIsTranslatedAroundItsDetail) {
   const auto cause = [](const std::string& text) {
