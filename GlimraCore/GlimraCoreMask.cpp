@@ -8,12 +8,19 @@
 #include "Platform/ComponentHub/CoreManager.h"
 #include "Platform/FileIo/DataFile.h"
 
+#include <boost/exception/errinfo_file_name.hpp>
+
 namespace Zentor {
 namespace Glimra {
 
 using Proc::DataVideoPtr;
 
 namespace {
+
+// With the file's name, so that the program can say which file in the user's language.
+[[noreturn]] void ThrowNotAPicture(const std::string& path) {
+  ZENTOR_THROW(IOException() << TagDescription("\"" + path + "\" is not a picture") << boost::errinfo_file_name(path));
+}
 
 // Whether the decoder found a picture of another size than frame's.
 bool OtherSize(const Proc::StreamVideoPtr& decoder, const Proc::IDataVideo& frame) {
@@ -50,8 +57,12 @@ void GlimraCore::LoadMask(const Core::ioPath& path) {
   if (RefusedDuringRun("LoadMask")) return;
   try {
     const DataVideoPtr picture = undoStore->GetVideo();
-    const Proc::StreamRawPtr raw = GetStreamRaw(path);
-    const Proc::StreamVideoPtr decoder = Core::GetCodecFactory()->CreateDecoder(raw);
+    Proc::StreamVideoPtr decoder;
+    try {
+      decoder = Core::GetCodecFactory()->CreateDecoder(GetStreamRaw(path));
+    } catch (const Proc::DecoderException&) {
+      ThrowNotAPicture(path);
+    }
     // A file of another size is refused before its pixels are decoded: a few hundred bytes of
     // run-length data can describe a frame of hundreds of megabytes.
     if (picture) {
@@ -65,11 +76,9 @@ void GlimraCore::LoadMask(const Core::ioPath& path) {
       mask = decoder->Read();
     } catch (const Proc::DecoderException&) {
       if (picture && OtherSize(decoder, *picture)) ZENTOR_THROW(IncorrectSizeSelectionException());
-      throw;
+      ThrowNotAPicture(path);
     }
-    if (!mask || mask->GetWidth() == 0 || mask->GetHeight() == 0) {
-      ZENTOR_THROW_DESC(IOException, "\"" + path + "\" is not a picture");
-    }
+    if (!mask || mask->GetWidth() == 0 || mask->GetHeight() == 0) ThrowNotAPicture(path);
 
     // In grey now, so that an empty file can be told from a selection.
     const Proc::OneInputEffectPtr converter = Core::CoreManager::Instance().GetEffectFactory()->CreateOneInputVideo(

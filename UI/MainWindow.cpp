@@ -93,6 +93,7 @@ const char* const EFFECT_RUNNING = "An effect is running";
     QT_TRANSLATE_NOOP("core", "Cannot open \"%1\": No such file or directory"),
     QT_TRANSLATE_NOOP("core", "Cannot open \"%1\": %2"),
     QT_TRANSLATE_NOOP("core", "\"%1\" is too large to open: %2"),
+    QT_TRANSLATE_NOOP("core", "\"%1\" is not a picture"),
     QT_TRANSLATE_NOOP("core", "Out of memory"),
     QT_TRANSLATE_NOOP("core", "Cannot write file \"%1\": %2"),
     QT_TRANSLATE_NOOP("core", "Cannot create file \"%1\": %2"),

@@ -1464,6 +1464,10 @@ Bitte starten Sie das Programm neu.</translation>
         <translation>„%1“ ist zu groß zum Öffnen: %2</translation>
     </message>
     <message>
+        <source>&quot;%1&quot; is not a picture</source>
+        <translation>„%1“ ist kein Bild</translation>
+    </message>
+    <message>
         <source>Out of memory</source>
         <translation>Nicht genügend Arbeitsspeicher</translation>
     </message>

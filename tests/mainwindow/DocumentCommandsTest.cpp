@@ -136,11 +136,15 @@ TEST_F(DocumentCommandsTest, TheEnginesSelectionAlertsAreTranslated) {
   window.ThrowInternal(boost::copy_exception(Zentor::Glimra::TooSmallSelectionException()));
   window.ThrowInternal(boost::copy_exception(Zentor::Glimra::TooLargeSelectionException()));
   window.ThrowInternal(boost::copy_exception(Zentor::Glimra::IncorrectSizeSelectionException()));
+  window.ThrowInternal(boost::copy_exception(Zentor::Glimra::IOException()
+                                             << Zentor::TagDescription("\"/tmp/notes.png\" is not a picture")
+                                             << boost::errinfo_file_name("/tmp/notes.png")));
   german.SetCurrentLocale("en");
-  ASSERT_EQ(TestSupport::Alerts().size(), 3u);
+  ASSERT_EQ(TestSupport::Alerts().size(), 4u);
   EXPECT_EQ(TestSupport::Alerts()[0].text, QStringLiteral("Bitte wählen Sie ein Objekt oder einen Bereich aus."));
   EXPECT_EQ(TestSupport::Alerts()[1].text, QStringLiteral("Der ausgewählte Bereich ist zu groß zum Entfernen."));
   EXPECT_EQ(TestSupport::Alerts()[2].text, QStringLiteral("Die Auswahl hat die falsche Größe."));
+  EXPECT_EQ(TestSupport::Alerts()[3].text, QStringLiteral("„/tmp/notes.png“ ist kein Bild"));
 }
 
 // A cause whose detail follows the file's name is translated as its form and its detail.

@@ -117,8 +117,22 @@ TEST_F(MaskFiles, UnreadableFilesChangeNothing) {
   WriteFile(text, "this is not a picture");
   engine->LoadMask(text);
   engine->LoadMask(folder.File("missing.pgm"));
-  EXPECT_EQ(engine.core.errors.size(), 2u);
+  ASSERT_EQ(engine.core.errors.size(), 2u);
   EXPECT_EQ(PlaneBytes(*engine.Store().GetMask()), before);
+  // Each names its file, so the program can say which one in the user's language.
+  for (size_t i = 0; i < 2; ++i) {
+    try {
+      engine.core.Rethrow(i);
+    } catch (const Zentor::Exception& e) {
+      const std::string* file = boost::get_error_info<boost::errinfo_file_name>(e);
+      EXPECT_TRUE(file && !file->empty()) << Zentor::GetDescription(e);
+    }
+  }
+  try {
+    engine.core.Rethrow(0);
+  } catch (const Zentor::Exception& e) {
+    EXPECT_EQ(Zentor::GetDescription(e), "\"" + text + "\" is not a picture");
+  }
 }
 
 TEST_F(MaskFiles, ColourAndBlankFiles) {
