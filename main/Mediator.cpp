@@ -17,7 +17,6 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QPixmap>
-#include <QTimer>
 #include <QUrl>
 
 #include <boost/exception/diagnostic_information.hpp>
@@ -89,6 +88,9 @@ Mediator::Mediator(int argc, char** argv, MainWindow& mainWindow, Start start)
   if (application) customization_ = application->GetCustomizationManager();
 
   printScreenHook_ = std::make_unique<Core::HookerPrintScreen>(&Mediator::HookPrintScreenStatistics);
+  dialogWait_.setSingleShot(true);
+  dialogWait_.setInterval(MODAL_DIALOG_POLL_MS);
+  connect(&dialogWait_, &QTimer::timeout, this, &Mediator::OpenWaiting);
 
   connect(&mainWindow_, &MainWindow::openFile, this, &Mediator::AddFileToOpen);
   connect(&mainWindow_, &MainWindow::openNativeFile, this, &Mediator::AddNativeFileToOpen);
@@ -221,7 +223,7 @@ void Mediator::AddNativeFileToOpen(const QByteArray& path) {
 void Mediator::OpenWaiting() {
   if (opening_ || waitingOpens_.empty()) return;
   if (QApplication::activeModalWidget()) {
-    QTimer::singleShot(MODAL_DIALOG_POLL_MS, this, [this] { OpenWaiting(); });
+    if (!dialogWait_.isActive()) dialogWait_.start();
     return;
   }
   const QByteArray path = waitingOpens_.front();

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <deque>
 #include <memory>
@@ -102,6 +103,8 @@ class Mediator : public QObject {
   std::string fileToOpen_;
   std::string helpText_;
   std::deque<QByteArray> waitingOpens_;
+  // Looks again for a closed dialog while opens wait for one: one timer however many opens wait.
+  QTimer dialogWait_;
   bool opening_ = false;
   bool commandLineFileOpened_ = false;
   bool windowShown_ = false;
