@@ -7,6 +7,16 @@
 namespace Zentor {
 namespace Glimra {
 
+namespace {
+
+// X11 takes the hot spot in the pixmap's device pixels; the others in its own pixels.
+QPoint HotSpot(int x, int y, qreal ratio) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return QPoint(x, y);
+  return QPoint(int(x * ratio), int(y * ratio));
+}
+
+}  // namespace
+
 QCursor MakeBrushCursor(int size, bool plus, qreal devicePixelRatio, int blur) {
   // The pixmap carries the screen's device pixels: a window system that takes a cursor's pixels as
   // they are (X11) would otherwise show it at a fraction of the brush on a scaled screen.
@@ -31,9 +41,22 @@ QCursor MakeBrushCursor(int size, bool plus, qreal devicePixelRatio, int blur) {
     painter.drawLine(c - 4, c, c + 4, c);
     if (plus) painter.drawLine(c, c - 4, c, c + 4);
   }
-  // X11 takes the hot spot in the pixmap's device pixels as well; the others in its own pixels.
-  const int hotSpot = QGuiApplication::platformName() == QLatin1String("xcb") ? int(size / 2 * ratio) : size / 2;
-  return QCursor(pixmap, hotSpot, hotSpot);
+  const QPoint hotSpot = HotSpot(size / 2, size / 2, ratio);
+  return QCursor(pixmap, hotSpot.x(), hotSpot.y());
+}
+
+QCursor MakePictureCursor(const QString& path, int x, int y, qreal devicePixelRatio) {
+  const qreal ratio = devicePixelRatio > 0.0 ? devicePixelRatio : 1.0;
+  QPixmap pixmap(path);
+  if (ratio != 1.0 && !pixmap.isNull()) {
+    // Whole ratios keep the picture's hard edges; others are smoothed.
+    const bool whole = ratio == qreal(int(ratio));
+    pixmap = pixmap.scaled(pixmap.size() * ratio, Qt::IgnoreAspectRatio,
+                           whole ? Qt::FastTransformation : Qt::SmoothTransformation);
+    pixmap.setDevicePixelRatio(ratio);
+  }
+  const QPoint hotSpot = HotSpot(x, y, ratio);
+  return QCursor(pixmap, hotSpot.x(), hotSpot.y());
 }
 
 }  // namespace Glimra

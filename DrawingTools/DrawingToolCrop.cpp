@@ -1,5 +1,6 @@
 #include "DrawingTools/DrawingToolCrop.h"
 
+#include "DrawingTools/BrushCursor.h"
 #include "DrawingTools/OutlinePen.h"
 #include "GlimraCore/IGlimraCore.h"
 #include "Platform/Formats/IFormatCodec.h"
@@ -12,7 +13,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QRegion>
 
 #include <algorithm>
@@ -29,7 +29,9 @@ constexpr int GRAB_DISTANCE = 5;
 // Frames narrower or lower than this show only the corner handles.
 constexpr int EDGE_HANDLES_FROM = 24;
 
-QCursor ResourceCursor(const char* path, int x, int y) { return QCursor(QPixmap(QString::fromLatin1(path)), x, y); }
+QCursor ResourceCursor(const QWidget& viewport, const char* path, int x, int y) {
+  return MakePictureCursor(QString::fromLatin1(path), x, y, viewport.devicePixelRatioF());
+}
 
 bool Between(int value, int a, int b) { return value >= std::min(a, b) && value <= std::max(a, b); }
 
@@ -240,16 +242,16 @@ void DrawingToolCrop::updateCursor(int, int) {
 void DrawingToolCrop::SetCursorForMousePosition(const QPoint& pos) {
   QWidget* viewport = view.viewport();
   if (state == MOVING) {
-    viewport->setCursor(ResourceCursor(":/Glimra/cursors/crop/move.png", 16, 16));
+    viewport->setCursor(ResourceCursor(*viewport, ":/Glimra/cursors/crop/move.png", 16, 16));
     return;
   }
   if (state != DRAWN) {
-    viewport->setCursor(ResourceCursor(":/Glimra/cursors/crop.png", 6, 6));
+    viewport->setCursor(ResourceCursor(*viewport, ":/Glimra/cursors/crop.png", 6, 6));
     return;
   }
   switch (AreaForMousePosition(pos)) {
-    case OUTSIDE: viewport->setCursor(ResourceCursor(":/Glimra/cursors/crop/drop.png", 16, 16)); break;
-    case INSIDE: viewport->setCursor(ResourceCursor(":/Glimra/cursors/crop/move.png", 16, 16)); break;
+    case OUTSIDE: viewport->setCursor(ResourceCursor(*viewport, ":/Glimra/cursors/crop/drop.png", 16, 16)); break;
+    case INSIDE: viewport->setCursor(ResourceCursor(*viewport, ":/Glimra/cursors/crop/move.png", 16, 16)); break;
     case TOP_LEFT:
     case BOTTOM_RIGHT: viewport->setCursor(Qt::SizeFDiagCursor); break;
     case TOP_RIGHT:

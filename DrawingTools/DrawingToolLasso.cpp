@@ -1,5 +1,6 @@
 #include "DrawingTools/DrawingToolLasso.h"
 
+#include "DrawingTools/BrushCursor.h"
 #include "DrawingTools/OutlinePen.h"
 #include "Engine/DrawerCoordinate.h"
 #include "GlimraCore/IGlimraCore.h"
@@ -8,7 +9,6 @@
 #include <QGraphicsView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QPolygon>
 
 namespace Zentor {
@@ -93,7 +93,9 @@ void DrawingToolLasso::paintEvent(QPaintEvent*, QPaintDevice* device) {
 
 void DrawingToolLasso::updateCursor(int, int) {
   if (view.dragMode() != QGraphicsView::NoDrag) return;
-  view.viewport()->setCursor(QCursor(QPixmap(QStringLiteral(":/Glimra/cursors/lasso.png")), 1, 1));
+  QWidget* viewport = view.viewport();
+  const QString picture = QStringLiteral(":/Glimra/cursors/lasso.png");
+  viewport->setCursor(MakePictureCursor(picture, 1, 1, viewport->devicePixelRatioF()));
 }
 
 }  // namespace Glimra

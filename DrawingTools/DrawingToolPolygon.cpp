@@ -1,5 +1,6 @@
 #include "DrawingTools/DrawingToolPolygon.h"
 
+#include "DrawingTools/BrushCursor.h"
 #include "DrawingTools/OutlinePen.h"
 #include "Engine/DrawerCoordinate.h"
 #include "GlimraCore/IGlimraCore.h"
@@ -9,7 +10,6 @@
 #include <QGraphicsView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QPolygon>
 
 #include <cmath>
@@ -115,7 +115,9 @@ void DrawingToolPolygon::paintEvent(QPaintEvent*, QPaintDevice* device) {
 
 void DrawingToolPolygon::updateCursor(int, int) {
   if (view.dragMode() != QGraphicsView::NoDrag) return;
-  view.viewport()->setCursor(QCursor(QPixmap(QStringLiteral(":/Glimra/cursors/polygon.png")), 1, 1));
+  QWidget* viewport = view.viewport();
+  const QString picture = QStringLiteral(":/Glimra/cursors/polygon.png");
+  viewport->setCursor(MakePictureCursor(picture, 1, 1, viewport->devicePixelRatioF()));
 }
 
 }  // namespace Glimra

@@ -1,8 +1,9 @@
 #include "DrawingTools/DrawingToolWand.h"
 
+#include "DrawingTools/BrushCursor.h"
+
 #include <QCoreApplication>
 #include <QGraphicsView>
-#include <QPixmap>
 
 namespace Zentor {
 namespace Glimra {
@@ -15,7 +16,9 @@ boost::shared_ptr<IDrawingTool> DrawingToolWand::Create(QGraphicsView& view, IGl
 
 void DrawingToolWand::updateCursor(int, int) {
   if (!MayChangeCursor()) return;
-  view.viewport()->setCursor(QCursor(QPixmap(QStringLiteral(":/Glimra/cursors/wand.png")), 1, 1));
+  QWidget* viewport = view.viewport();
+  const QString picture = QStringLiteral(":/Glimra/cursors/wand.png");
+  viewport->setCursor(MakePictureCursor(picture, 1, 1, viewport->devicePixelRatioF()));
 }
 
 QString DrawingToolWand::GetDescription() const {

@@ -119,6 +119,12 @@ TEST(BrushCursorTest, IsDrawnInTheScreensDevicePixels) {
   EXPECT_EQ(cursor.pixmap().deviceIndependentSize(), QSizeF(25, 25));
   EXPECT_EQ(cursor.hotSpot(), QPoint(12, 12));
   EXPECT_TRUE(BlackAt(cursor, 24, 0) && BlackAt(cursor, 24, 48));  // the outer circle's top and bottom
+
+  // The tools' cursors from pictures likewise.
+  const QCursor lasso = Zentor::Glimra::MakePictureCursor(QStringLiteral(":/Glimra/cursors/lasso.png"), 1, 1, 2.0);
+  EXPECT_EQ(lasso.pixmap().size(), QSize(64, 64));
+  EXPECT_EQ(lasso.pixmap().deviceIndependentSize(), QSizeF(32, 32));
+  EXPECT_EQ(lasso.hotSpot(), QPoint(1, 1));
 }
 
 }  // namespace
