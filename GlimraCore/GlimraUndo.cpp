@@ -177,7 +177,11 @@ void GlimraUndo::Undo() {
   MaskUndo* mask = CurrentMask();
   const bool maskStep = mask && mask->IsUndoEnabledImpl();
   if (!maskStep && !IsUndoEnabledImpl()) return;
-  if (!maskStep) ReadBack(steps[index - 1]);
+  if (maskStep) {
+    mask->ReadBackNext(true);
+  } else {
+    ReadBack(steps[index - 1]);
+  }
   {
     WriteLock lock(stateMutex_);
     if (maskStep) {
@@ -197,7 +201,11 @@ void GlimraUndo::Redo() {
   MaskUndo* mask = CurrentMask();
   const bool maskStep = mask && mask->IsRedoEnabledImpl();
   if (!maskStep && !IsRedoEnabledImpl()) return;
-  if (!maskStep) ReadBack(steps[index + 1]);
+  if (maskStep) {
+    mask->ReadBackNext(false);
+  } else {
+    ReadBack(steps[index + 1]);
+  }
   {
     WriteLock lock(stateMutex_);
     if (maskStep) {

@@ -31,7 +31,8 @@ GLIMRA_CORE_API bool FindBounds(const Proc::IDataVideo& mask, Proc::CropInfo& bo
 
 class GLIMRA_CORE_API GlimraUndo : public virtual IGlimraUndo, protected TUndoImplTop {
  public:
-  // Frames of non-current steps go to swap files from this many bytes in memory on.
+  // Frames of non-current steps and the selection patches of the current one go to swap files
+  // from this many bytes in memory on.
   static constexpr uint64_t DEFAULT_SWAP_THRESHOLD = 250000000;
   using TempNameFunction = IGlimraUndo::TempNameFunction;
   using ConvFunction = IGlimraUndo::ConvFunction;

@@ -207,7 +207,12 @@ bool MaskUndo::ResetImpl() {
   return dropped;
 }
 
-bool MaskUndo::StayInMemory(uint32_t) const { return false; }
+bool MaskUndo::StayInMemory(uint32_t i) const { return i == 0; }
+
+void MaskUndo::ReadBackNext(bool undo) const {
+  const size_t i = undo ? static_cast<size_t>(index) : static_cast<size_t>(index) + 1;
+  if (i > 0 && i < steps.size()) steps[i].GetFrame();
+}
 
 void MaskUndo::Copy(Proc::IDataVideo& dest, const Proc::IDataVideo& patch, const CropInfo& rect) {
   const uint32_t width = patch.GetWidth();

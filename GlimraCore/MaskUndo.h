@@ -34,7 +34,11 @@ class GLIMRA_CORE_API MaskUndo : public TUndoImplBottom {
   void LoadImpl(const Core::Property& node, const SwapPlace& owner) override;
   void SaveImpl(Core::Property& node, const std::string& folder, TempNameFunction tempName, const SwapPlace& owner,
                 bool fullMode, bool sync) const override;
+  // A swap walk keeps the mask in use (step 0) in memory; the patches may go.
   bool StayInMemory(uint32_t i) const override;
+  // Reads the patch the next undo (or redo) applies back from its swap file, so that the change
+  // itself need not wait for the disk.
+  void ReadBackNext(bool undo) const;
 
   // Writes patch into dest with its top-left corner at (rect.left, rect.top).
   static void Copy(Proc::IDataVideo& dest, const Proc::IDataVideo& patch, const Proc::CropInfo& rect);

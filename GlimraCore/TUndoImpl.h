@@ -135,8 +135,22 @@ class TUndoImpl {
     SwapWriter writer(sync);
     uint32_t counter = 0;
     for (uint32_t i = 0; i < steps.size(); ++i) {
-      if (!fullMode && StayInMemory(i)) continue;
       const UndoItem& step = steps[i];
+      if (!fullMode && StayInMemory(i)) {
+        // The step's own frame stays, but its history gives up what it need not hold, else the
+        // current step's history grows without bound however often the walk runs.
+        if constexpr (!std::is_same_v<Lower, NoLowerLevel>) {
+          if (step.lower) {
+            try {
+              Core::Property scratch{std::string()};
+              step.lower->SaveImpl(scratch, folder, tempName, PlaceOf(owner, i), false, sync);
+            } catch (...) {
+              writer.RecordFailure(boost::current_exception());
+            }
+          }
+        }
+        continue;
+      }
       Core::Property record{std::string()};
       UndoDetail::WriteInfo(record.SetChild(Settings::SAVE_PROPERTY_INFO), step.information);
       // Only a frame in memory without a file needs a new name.

@@ -322,6 +322,54 @@ TEST_F(Swap, DamagedContentOrMismatchedRecordRefusesTheStep) {
   EXPECT_THROW(restored->GetVideo(), IOExceptionTempFolder);
 }
 
+// The current step's selection patches go to files too: a history of large changes held in
+// memory grows with every change, however often the walk runs.
+TEST_F(Swap, CurrentSelectionPatchesGoToFilesAndComeBack) {
+  store->Add(FrameInfo(), pictures[0], nullptr);
+  Impl(store).SetSwapThreshold(1);
+  // Masks after each change; the clear in the middle makes the next patch an empty one.
+  std::vector<DataVideoPtr> masks{nullptr, MakeMask(W, H, {1, 40, 2, 18}, 30), MakeMask(W, H, {5, 30, 0, 20}, 60),
+                                  nullptr, MakeMask(W, H, {0, 48, 3, 9}, 90), MakeMask(W, H, {9, 12, 1, 19}, 120)};
+  for (size_t i = 1; i < masks.size(); ++i) {
+    if (masks[i]) {
+      store->AddMask(CopyOf(masks[i]));
+    } else {
+      store->ResetMask();
+    }
+  }
+  const uint64_t line = static_cast<uint64_t>(pictures[0]->GetPicture().linesize[0]);
+  EXPECT_EQ(Impl(store).GetSize(), line * H + static_cast<uint64_t>(masks[5]->GetPicture().linesize[0]) * H)
+      << "only the picture and the mask in use stay";
+  EXPECT_EQ(folder.FileCount(), 3u) << "one file per patch that holds pixels";
+  store->CheckForSize();
+  EXPECT_EQ(folder.FileCount(), 3u) << "a patch is written once";
+
+  Zentor::Core::Property data(Settings::SAVE_PROPERTY_DATA);
+  store->Save(data);
+  std::vector<std::string> files;
+  CollectFiles(data, files);
+  EXPECT_EQ(files.size(), 5u);
+  EXPECT_EQ(folder.FileCount(), files.size()) << "the session names the files the walk wrote";
+
+  for (size_t i = masks.size() - 1; i > 0; --i) {
+    ASSERT_TRUE(SamePixels(store->GetMask(), masks[i])) << i;
+    store->Undo();
+  }
+  EXPECT_TRUE(SamePixels(store->GetMask(), masks[0]));
+  for (size_t i = 1; i < masks.size(); ++i) {
+    store->Redo();
+    ASSERT_TRUE(SamePixels(store->GetMask(), masks[i])) << i;
+  }
+
+  GlimraUndoPtr restored = IGlimraUndo::Create(folder.Path(), "s", Counter());
+  restored->Load(data);
+  for (size_t i = masks.size() - 1; i > 0; --i) {
+    ASSERT_TRUE(SamePixels(restored->GetMask(), masks[i])) << i;
+    restored->Undo();
+  }
+  EXPECT_TRUE(SamePixels(restored->GetMask(), masks[0]));
+}
+
 // A step cut off by a new step after an undo takes its swap files with it, unless a session record
 // names them: the session written last must stay restorable.
 TEST_F(Swap, DiscardedStepsTakeTheirFilesUnlessASessionNamesThem) {
