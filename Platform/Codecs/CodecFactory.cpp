@@ -516,8 +516,11 @@ class Encoder : public StreamBase<IStreamRaw> {
     context->pix_fmt = format;
     context->time_base = AVRational{1, 25};
     context->flags |= AV_CODEC_FLAG_BITEXACT;  // no encoder name in the file
-    // Slice threads, at most one per 16 rows.
-    context->thread_count = std::max(1, std::min(av_cpu_count(), (height + 15) / 16));
+    // Slice threads, at most one per 16 rows. A JPEG one macroblock wide is encoded in one slice:
+    // FFmpeg numbers the restart markers between its slices out of order there, which readers
+    // report as corrupt data.
+    const bool oneBlockJpeg = encoder_->id == AV_CODEC_ID_MJPEG && width <= 16;
+    context->thread_count = oneBlockJpeg ? 1 : std::max(1, std::min(av_cpu_count(), (height + 15) / 16));
     context->thread_type = FF_THREAD_SLICE;
     const AVPixFmtDescriptor* fd = av_pix_fmt_desc_get(format);
     if (fd && std::strncmp(fd->name, "yuvj", 4) == 0) context->color_range = AVCOL_RANGE_JPEG;

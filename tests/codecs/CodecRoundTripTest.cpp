@@ -302,6 +302,26 @@ TEST(CodecEncoder, JpegCarriesTheResolutionInItsJfifHeader) {
   EXPECT_TRUE(DecodeBytes(jpeg).frame);
 }
 
+// Slices of a picture one macroblock wide: readers require the restart markers between them in
+// their cyclic order.
+TEST(CodecEncoder, NarrowJpegRestartMarkersRunInOrder) {
+  for (const uint32_t width : {3u, 16u, 17u}) {
+    const BlobPtr jpeg = Encode(MakePicture(width, 400), IFormatCodecVideo::CODEC_ID_MJPEG);
+    const std::string bytes(reinterpret_cast<const char*>(jpeg->Data()), jpeg->Size());
+    const size_t scan = bytes.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    const size_t data = scan + 2 + (uint8_t(bytes[scan + 2]) << 8 | uint8_t(bytes[scan + 3]));
+    int expected = 0;
+    for (size_t at = data; at + 1 < bytes.size(); ++at) {
+      const uint8_t marker = uint8_t(bytes[at + 1]);
+      if (uint8_t(bytes[at]) != 0xFF || marker < 0xD0 || marker > 0xD7) continue;
+      EXPECT_EQ(marker - 0xD0, expected) << width << " pixels wide, at byte " << at;
+      expected = (marker - 0xD0 + 1) % 8;
+    }
+    EXPECT_TRUE(DecodeBytes(jpeg).frame);
+  }
+}
+
 TEST(CodecEncoder, OptionsOfOtherFormatsAreIgnored) {
   // The same save settings reach the thumbnail and mask encoders.
   Proc::DataVideoPtr mask = Proc::DataVideoFF::Create(AV_PIX_FMT_GRAY8, 9, 5);
