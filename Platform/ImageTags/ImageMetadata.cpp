@@ -387,6 +387,21 @@ size_t WalkJpegSegments(const char* p, size_t size, const Visit& visit) {
   return at;
 }
 
+// The resolution of a JPEG's JFIF header as EXIF values: its units (0 none, 1 inch, 2 cm) become
+// the EXIF unit codes 1, 2 and 3. False without a JFIF header or with a density of 0.
+bool JfifResolution(const std::string& file, uint16_t& x, uint16_t& y, uint16_t& unit) {
+  bool found = false;
+  WalkJpegSegments(file.data(), file.size(), [&](uint8_t marker, size_t start, size_t length) {
+    if (found || marker != 0xE0 || length < 16 || file.compare(start + 4, 5, std::string("JFIF", 5)) != 0) return;
+    const auto be16 = [&](size_t at) { return uint16_t(uint8_t(file[at]) << 8 | uint8_t(file[at + 1])); };
+    unit = uint16_t(uint8_t(file[start + 11]) + 1);
+    x = be16(start + 12);
+    y = be16(start + 14);
+    found = unit <= 3 && x > 0 && y > 0;
+  });
+  return found;
+}
+
 // The colour space a profile must describe for the picture's samples, in the profile's own terms
 // ("RGB ", "GRAY", "CMYK"); empty when the file does not tell.
 std::string PictureColourSpace(int type, const std::string& file, const Exiv2::ExifData& exif) {
@@ -662,6 +677,17 @@ class ImageMetadataImpl : public RefCounted<IImageMetadata> {
           exif["Exif.Photo.PixelYDimension"] = uint32_t(height);
         }
         FollowPixels(exif, map, width, height);
+        // Readers require the resolution in a JPEG's main directory: it is the JFIF header's, as
+        // the encoder wrote it.
+        uint16_t x = 0, y = 0, unit = 0;
+        if (type == Exiv2::ImageType::jpeg && (!exif.empty() || (thumbnail && thumbnail->Size() > 0)) &&
+            exif.findKey(Exiv2::ExifKey("Exif.Image.XResolution")) == exif.end() &&
+            exif.findKey(Exiv2::ExifKey("Exif.Image.YResolution")) == exif.end() &&
+            JfifResolution(original, x, y, unit)) {
+          exif["Exif.Image.XResolution"] = Exiv2::URational(x, 1);
+          exif["Exif.Image.YResolution"] = Exiv2::URational(y, 1);
+          exif["Exif.Image.ResolutionUnit"] = unit;
+        }
         if (type == Exiv2::ImageType::jpeg && HasGroup(exif, "Exif.Image.") &&
             exif.findKey(Exiv2::ExifKey("Exif.Image.YCbCrPositioning")) == exif.end()) {
           exif["Exif.Image.YCbCrPositioning"] = uint16_t(1);  // centred, as JPEG places it

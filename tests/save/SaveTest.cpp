@@ -241,6 +241,22 @@ TEST_F(Saving, BmpCarriesThePrintResolution) {
   EXPECT_EQ(ReadLe32(bytes, 42), 11811u);
 }
 
+// A picture read without EXIF gets one for its thumbnail: its main directory carries the
+// resolution, as readers require and as the JFIF header says it.
+TEST_F(Saving, JpegExifCarriesThePrintResolution) {
+  Engine engine(folder, RedPng());
+  Property info = FrameInfo();
+  info.SetChild(Glimra::IGlimraDrawer::TAG_PASS_THROUGH_SETTINGS)
+      .SetChildT(Glimra::Helpers::ResizeHelper::RESOLUTION, 300.0);
+  SetPicture(engine, info, Filled(AV_PIX_FMT_RGB24, 10, 6, {1, 2, 3}));
+  const std::string path = folder.File("print.jpg");
+  engine->Save(SaveSettings(path, IFormatCodecVideo::CODEC_ID_MJPEG, "jpg"));
+  ASSERT_TRUE(engine.core.errors.empty());
+  EXPECT_EQ(ExifOf(path, IImageMetadata::GROUP_IMAGE, IImageMetadata::TAG_XRESOLUTION), "300/1");
+  EXPECT_EQ(ExifOf(path, IImageMetadata::GROUP_IMAGE, IImageMetadata::TAG_YRESOLUTION), "300/1");
+  EXPECT_EQ(ExifOf(path, IImageMetadata::GROUP_IMAGE, IImageMetadata::TAG_RESOLUTION_UOM), "2");
+}
+
 TEST_F(Saving, ThumbnailFollowsThePictureOrTheSettings) {
   Engine engine(folder, RedPng(333, 100));
   const std::string path = folder.File("thumb.jpg");
