@@ -37,6 +37,7 @@ const std::map<std::string, FromFileFn>& FileCreators() {
 const std::map<std::string, FromBlobFn>& BlobCreators() {
   static const std::map<std::string, FromBlobFn> creators = {
       {Conf::IFormatCodecVideo::CODEC_ID_BMP, &FormatHelperBmp::CreateFromBlob},
+      {Conf::IFormatCodecVideo::CODEC_ID_PCX, &FormatHelperPcx::CreateFromBlob},
       {Conf::IFormatCodecVideo::CODEC_ID_PNG, &FormatHelperPng::CreateFromBlob},
   };
   return creators;
@@ -70,6 +71,10 @@ uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1
 uint32_t Be32(const uint8_t* p) {
   return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
          (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+void PutLe16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
 }
 void PutLe32(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -218,6 +223,26 @@ std::unique_ptr<FormatHelper> FormatHelperBmp::CreateFromFile(const std::string&
 
 std::unique_ptr<FormatHelper> FormatHelperBmp::CreateFromBlob(const BlobPtr& blob) {
   return std::make_unique<FormatHelperBmp>(blob);
+}
+
+// Manufacturer 10 and run-length encoding 1 lead a PCX header of 128 bytes.
+FormatHelperPcx::FormatHelperPcx(const BlobPtr& blob) {
+  if (!blob || blob->Size() < 128 || blob->Data()[0] != 0x0A || blob->Data()[2] != 1) {
+    ZENTOR_THROW_DESC(IOException, "Not a PCX header");
+  }
+  blob_ = blob;
+}
+
+void FormatHelperPcx::SetResolution(double dpi) {
+  // Horizontal and vertical dots per inch, 16 bits each.
+  if (!(dpi >= 1.0) || dpi >= 65535.5) return;
+  const auto value = static_cast<uint16_t>(dpi + 0.5);
+  PutLe16(blob_->Data() + 12, value);
+  PutLe16(blob_->Data() + 14, value);
+}
+
+std::unique_ptr<FormatHelper> FormatHelperPcx::CreateFromBlob(const BlobPtr& blob) {
+  return std::make_unique<FormatHelperPcx>(blob);
 }
 
 FormatHelperPng::FormatHelperPng(const std::string& path) {

@@ -1,4 +1,4 @@
-// Per-codec helpers for what the codecs do not carry: the print resolution of BMP, PNG and JPEG files.
+// Per-codec helpers for what the codecs do not carry: the print resolution of BMP, PCX, PNG and JPEG files.
 #pragma once
 
 #include "GlimraCore/Export.h"
@@ -50,6 +50,17 @@ class GLIMRA_CORE_API FormatHelperBmp : public virtual FormatHelper {
 
  private:
   bool patchable_ = false;
+};
+
+// PCX: patches the resolution fields of encoded bytes, where the encoder puts the pixels' aspect.
+class GLIMRA_CORE_API FormatHelperPcx : public virtual FormatHelper {
+ public:
+  // Raises IOException for bytes that are not a PCX header.
+  explicit FormatHelperPcx(const BlobPtr& blob);
+
+  void SetResolution(double dpi) override;
+
+  static std::unique_ptr<FormatHelper> CreateFromBlob(const BlobPtr& blob);
 };
 
 // PNG: reads the pHYs chunk of a file; the encoder writes it.

@@ -227,7 +227,7 @@ TEST_F(Saving, QuarterTurnsExchangeXAndYResolution) {
   EXPECT_EQ(ExifOf(turned, IImageMetadata::GROUP_IMAGE, IImageMetadata::TAG_YRESOLUTION), "150/1");
 }
 
-TEST_F(Saving, BmpCarriesThePrintResolution) {
+TEST_F(Saving, BmpAndPcxCarryThePrintResolution) {
   Engine engine(folder, RedPng());
   Property info = FrameInfo();
   info.SetChild(Glimra::IGlimraDrawer::TAG_PASS_THROUGH_SETTINGS)
@@ -239,6 +239,14 @@ TEST_F(Saving, BmpCarriesThePrintResolution) {
   const std::string bytes = ReadFile(path);
   EXPECT_EQ(ReadLe32(bytes, 38), 11811u);
   EXPECT_EQ(ReadLe32(bytes, 42), 11811u);
+
+  // The encoder fills the PCX fields with the pixels' aspect, 1 x 1 "dpi".
+  const std::string pcxPath = folder.File("print.pcx");
+  engine->Save(SaveSettings(pcxPath, IFormatCodecVideo::CODEC_ID_PCX, "pcx"));
+  ASSERT_TRUE(engine.core.errors.empty());
+  const std::string pcx = ReadFile(pcxPath);
+  EXPECT_EQ(ReadLe32(pcx, 12), 300u | 300u << 16);
+  ASSERT_TRUE(Decode(pcxPath));
 }
 
 // A picture read without EXIF gets one for its thumbnail: its main directory carries the
