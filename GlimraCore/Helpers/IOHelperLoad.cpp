@@ -141,19 +141,18 @@ void IOHelper::LoadPrepareOrientation(Core::Property& tree, Proc::DataVideoPtr& 
 
 void IOHelper::LoadPrepareResolution(Core::Property& tree, const std::string& path, const std::string& codecId,
                                      const Proc::ImageMetadataPtr& metadata) {
+  std::string unit;
+  int unitCode = 0;
+  if (!LookUp(metadata, IImageMetadata::TAG_RESOLUTION_UOM, unit) || !ParseCode(unit, unitCode)) unitCode = 0;
   std::string text;
-  if (!LookUp(metadata, IImageMetadata::TAG_XRESOLUTION, text) &&
-      !LookUp(metadata, IImageMetadata::TAG_YRESOLUTION, text)) {
+  // Unit 1 gives only the pixels' aspect (1 x 1 mostly), no print resolution.
+  if (unitCode == 1 || (!LookUp(metadata, IImageMetadata::TAG_XRESOLUTION, text) &&
+                        !LookUp(metadata, IImageMetadata::TAG_YRESOLUTION, text))) {
     text = FormatHelper::Create(codecId, path)->GetResolution();
   }
   if (text.empty()) text = FormatHelper::RESOLUTION_72PPI;
   double value = ParseResolution(text);
-
-  std::string unit;
-  int unitCode = 0;
-  if (LookUp(metadata, IImageMetadata::TAG_RESOLUTION_UOM, unit) && ParseCode(unit, unitCode) && unitCode == 3) {
-    value *= 2.54;  // dots per centimetre
-  }
+  if (unitCode == 3) value *= 2.54;  // dots per centimetre
   PassThrough(tree).SetChildT(ResizeHelper::RESOLUTION, value);
 }
 

@@ -215,6 +215,8 @@ TEST(LoadPrepare, ResolutionCases) {
   EXPECT_DOUBLE_EQ(72.0, Resolution(T{{IImageMetadata::TAG_XRESOLUTION, "1/72"}}));
   EXPECT_DOUBLE_EQ(300.0, Resolution(T{{IImageMetadata::TAG_XRESOLUTION, "+300"}}));
   EXPECT_DOUBLE_EQ(72.0, Resolution(T{}));
+  // Without a unit the values are the pixels' aspect.
+  EXPECT_DOUBLE_EQ(72.0, Resolution(T{{IImageMetadata::TAG_XRESOLUTION, "1/1"}, {IImageMetadata::TAG_RESOLUTION_UOM, "1"}}));
   // Unusable values never escape as an error and never give a resolution of 0 or below.
   for (const char* bad : {"0/1", "1/0", "abc", "-300/1", "0", ""}) {
     EXPECT_DOUBLE_EQ(72.0, Resolution(T{{IImageMetadata::TAG_XRESOLUTION, bad}})) << bad;
