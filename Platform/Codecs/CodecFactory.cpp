@@ -1,6 +1,7 @@
 #include "Platform/Codecs/CodecFactory.h"
 
 #include "Platform/Codecs/BmpRuns.h"
+#include "Platform/Codecs/DpxHeader.h"
 #include "Platform/Codecs/FFInternal.h"
 #include "Platform/Codecs/JpegInks.h"
 #include "Platform/Codecs/PcxPlanes.h"
@@ -599,6 +600,9 @@ class Encoder : public StreamBase<IStreamRaw> {
       offset += static_cast<size_t>(packet->size);
     }
     if (encoder_->id == AV_CODEC_ID_MJPEG && (sarNum == sarDen || sarNum <= 0 || sarDen <= 0)) SetJfifDensity(*blob);
+    if (encoder_->id == AV_CODEC_ID_DPX) {
+      if (BlobPtr whole = FF::WithDpxIndustryHeader(*blob)) return whole;
+    }
     return blob;
   }
 

@@ -322,6 +322,23 @@ TEST(CodecEncoder, NarrowJpegRestartMarkersRunInOrder) {
   }
 }
 
+// Readers expect the film and television header after the generic one: image data at 2048.
+TEST(CodecEncoder, DpxCarriesItsIndustryHeader) {
+  const BlobPtr dpx = Encode(MakePicture(7, 5), IFormatCodecVideo::CODEC_ID_DPX);
+  ASSERT_GE(dpx->Size(), 2048u);
+  const uint8_t* d = dpx->Data();
+  const bool big = std::memcmp(d, "SDPX", 4) == 0;
+  auto u32 = [&](size_t o) -> uint32_t {
+    return big ? uint32_t(d[o]) << 24 | d[o + 1] << 16 | d[o + 2] << 8 | d[o + 3]
+               : d[o] | d[o + 1] << 8 | d[o + 2] << 16 | uint32_t(d[o + 3]) << 24;
+  };
+  EXPECT_EQ(u32(4), 2048u);    // image data
+  EXPECT_EQ(u32(16), dpx->Size());
+  EXPECT_EQ(u32(28), 384u);    // industry header
+  EXPECT_EQ(u32(808), 2048u);  // first element's data
+  EXPECT_EQ(DiffToPicture(DecodeBytes(dpx).frame), 0.0);
+}
+
 TEST(CodecEncoder, OptionsOfOtherFormatsAreIgnored) {
   // The same save settings reach the thumbnail and mask encoders.
   Proc::DataVideoPtr mask = Proc::DataVideoFF::Create(AV_PIX_FMT_GRAY8, 9, 5);
