@@ -17,15 +17,28 @@
 #include <memory>
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace Zentor {
 namespace Glimra {
 namespace {
 
 constexpr int PLUGIN_LOAD_DELAY_MS = 1000;
+// Blocks from this size on are mapped for themselves and go back to the system when freed.
+constexpr int MAPPED_BLOCK_BYTES = 1 << 20;
 
 }  // namespace
 
 int Program::Run(int& argc, char** argv, const StartHook& started) {
+#ifdef __GLIBC__
+  // glibc raises its mapping threshold to the size of each mapped block freed, up to 32 MB: after
+  // the first mask of a large picture is freed, masks and other buffers of that size come from
+  // the heaps, which keep what is freed. Over a long session the process then grows far beyond
+  // what the undo store holds in memory after its swap; a fixed threshold returns them.
+  mallopt(M_MMAP_THRESHOLD, MAPPED_BLOCK_BYTES);
+#endif
   // The picture's decoders load beside the application's set-up; the load needs them first.
   FFmpeg::LoadInBackground();
   // The command line's image loads while the rest of the application and the window are set up:

@@ -20,6 +20,8 @@
 
 #include <glog/logging.h>
 
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -70,6 +72,20 @@ void Started(Application& application, MainWindow& window, Mediator& mediator, A
       return int(QMessageBox::Ok);
     });
   } else if (role == "no-ffmpeg") {  // its open fails before this; the hook set before the run answers
+  } else if (role == "memory") {
+    QTimer::singleShot(0, &application, [] {
+      // A freed mask-sized block, then a slightly smaller one: is it mapped for itself? Through
+      // a volatile pointer, or the compiler leaves the unused blocks out.
+      char* volatile first = static_cast<char*>(std::malloc(30 << 20));
+      first[0] = 1;
+      std::free(first);
+      const size_t mappedBefore = mallinfo2().hblkhd;
+      char* volatile second = static_cast<char*>(std::malloc(24 << 20));
+      second[0] = 1;
+      std::cout << "mapped=" << (mallinfo2().hblkhd >= mappedBefore + (24 << 20)) << std::endl;
+      std::free(second);
+      QCoreApplication::quit();
+    });
   } else if (role == "zentor") {
     QTimer::singleShot(0, &application, [] { ZENTOR_THROW_DESC(Zentor::Exception, "engine failure"); });
   } else if (role == "standard") {
@@ -199,6 +215,14 @@ TEST(ProgramTest, SignalIgnoredAtStartStaysIgnored) {
   }
   sigaction(SIGHUP, &previous, nullptr);
   EXPECT_EQ(requests, std::vector<int>{SIGTERM});
+}
+
+// Large buffers freed during a long session go back to the system, also after one of their size
+// was freed before: the process does not keep growing while the undo store swaps.
+TEST(ProgramTest, LargeBlocksFreedGoBackToTheSystem) {
+  const ChildRun run = RunProgram("memory");
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.out, QStringLiteral("mapped=1\ncode=0\n"));
 }
 
 TEST(ProgramTest, FailedApplicationSetUpEndsWithOne) {
