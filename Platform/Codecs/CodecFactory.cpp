@@ -256,9 +256,12 @@ class Decoder : public StreamBase<IStreamVideo> {
       if (context_->codec_id == AV_CODEC_ID_BMP && FF::IsCutShortRunLengthBmp(packet->Data(), packet->Size())) {
         ZENTOR_THROW_DESC(DecoderException, "Cannot decode the picture: the data is cut short");
       }
-      // Refused, so that the picture is read by a decoder that has JPEG in TIFF.
+      // Refused, so that the picture is read by a decoder that has JPEG in TIFF, and tiles.
       if (context_->codec_id == AV_CODEC_ID_TIFF && FF::IsJpegCompressedTiff(packet->Data(), packet->Size())) {
         ZENTOR_THROW_DESC(DecoderException, "Cannot decode the picture: JPEG compression in TIFF is not supported");
+      }
+      if (context_->codec_id == AV_CODEC_ID_TIFF && FF::IsTiledTiff(packet->Data(), packet->Size())) {
+        ZENTOR_THROW_DESC(DecoderException, "Cannot decode the picture: tiled TIFF is not supported");
       }
       const uint8_t* bytes = packet->Data();
       size_t size = packet->Size();

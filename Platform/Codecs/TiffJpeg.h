@@ -1,5 +1,5 @@
-// TIFF pictures whose strips hold JPEG data, which FFmpeg's decoder gives back black or in wrong
-// colours without an error (not installed).
+// TIFF pictures that FFmpeg's decoder gives back black or scrambled without an error: strips of
+// JPEG data (not installed) and tiles (read only in DNG files).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,9 @@ namespace FF {
 
 // True for the bytes of a TIFF whose first directory declares JPEG compression (code 7).
 bool IsJpegCompressedTiff(const uint8_t* data, size_t size);
+
+// True for the bytes of a TIFF, not a DNG, whose first directory is laid out in tiles.
+bool IsTiledTiff(const uint8_t* data, size_t size);
 
 }  // namespace FF
 }  // namespace Proc

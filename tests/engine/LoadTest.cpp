@@ -310,17 +310,60 @@ TEST(ImageLoading, ExifOrientationsLandUpright) {
   }
 }
 
-// The codec framework's TIFF decoder gives JPEG-compressed strips back black, without an error.
-TEST(ImageLoading, JpegCompressedTiffOpensWithItsColours) {
+// A little-endian RGB TIFF of a BGR picture in uncompressed 16 x 16 tiles, as scanners and
+// layout programs write them.
+std::string TiledTiff(const cv::Mat& picture) {
+  const auto le = [](uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += char(v >> (8 * i));
+    return out;
+  };
+  const int across = picture.cols / 16;
+  const int tiles = across * (picture.rows / 16);
+  std::string pixels;
+  for (int t = 0; t < tiles; ++t) {
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const cv::Vec3b& bgr = picture.at<cv::Vec3b>(t / across * 16 + y, t % across * 16 + x);
+        pixels += {char(bgr[2]), char(bgr[1]), char(bgr[0])};
+      }
+    }
+  }
+  // Header, pixels, bits per sample, tile offsets and counts, then the directory.
+  const uint32_t bits = 8 + uint32_t(pixels.size());
+  const uint32_t offsets = bits + 6;
+  const uint32_t counts = offsets + 4 * tiles;
+  const uint32_t directory = counts + 4 * tiles;
+  std::string tiff = "II" + le(42, 2) + le(directory, 4) + pixels + le(8, 2) + le(8, 2) + le(8, 2);
+  for (int t = 0; t < tiles; ++t) tiff += le(8 + t * 768, 4);
+  for (int t = 0; t < tiles; ++t) tiff += le(768, 4);
+  const uint32_t entries[][4] = {{256, 3, 1, uint32_t(picture.cols)}, {257, 3, 1, uint32_t(picture.rows)},
+                                 {258, 3, 3, bits}, {259, 3, 1, 1}, {262, 3, 1, 2}, {277, 3, 1, 3},
+                                 {284, 3, 1, 1}, {322, 3, 1, 16}, {323, 3, 1, 16},
+                                 {324, 4, uint32_t(tiles), offsets}, {325, 4, uint32_t(tiles), counts}};
+  tiff += le(sizeof entries / sizeof entries[0], 2);
+  for (const auto& e : entries) tiff += le(e[0], 2) + le(e[1], 2) + le(e[2], 4) + le(e[3], 4);
+  return tiff + le(0, 4);
+}
+
+// The codec framework's TIFF decoder gives JPEG-compressed strips back black and tiles scrambled,
+// without an error.
+TEST(ImageLoading, TiffOfJpegStripsOrTilesOpensWithItsColours) {
   TempFolder folder;
   StatisticsHandler statistics;
-  const std::string path = folder.File("jpeg.tif");
-  ASSERT_TRUE(cv::imwrite(path, BlockPicture(4, 2), {cv::IMWRITE_TIFF_COMPRESSION, 7}));
-  boost::intrusive_ptr<IGlimraCore> engine = IGlimraCore::Create(MakeInit(folder, path, &statistics, "jpeg"));
-  const DataVideoPtr video = engine->GetVideo();
-  ASSERT_TRUE(video);
-  ASSERT_EQ(64u, video->GetWidth());
-  ExpectBlockColours(video);
+  const std::string jpeg = folder.File("jpeg.tif");
+  ASSERT_TRUE(cv::imwrite(jpeg, BlockPicture(4, 2), {cv::IMWRITE_TIFF_COMPRESSION, 7}));
+  const std::string tiled = folder.File("tiled.tif");
+  WriteFile(tiled, TiledTiff(BlockPicture(4, 2)));
+  for (const std::string& path : {jpeg, tiled}) {
+    SCOPED_TRACE(path);
+    boost::intrusive_ptr<IGlimraCore> engine =
+        IGlimraCore::Create(MakeInit(folder, path, &statistics, path == jpeg ? "jpeg" : "tiled"));
+    const DataVideoPtr video = engine->GetVideo();
+    ASSERT_TRUE(video);
+    ASSERT_EQ(64u, video->GetWidth());
+    ExpectBlockColours(video);
+  }
 }
 
 TEST(ImageLoading, ResolutionFromTheFile) {
