@@ -108,12 +108,15 @@ AVPixelFormat WithRange(AVPixelFormat format, bool& full) {
   return format;
 }
 
-// Converts between two pictures of the same size.
+// Converts between two pictures of the same size. fullRange marks a source whose decoder said it
+// uses the whole range in a format that does not tell (the YCCK of a CMYK JPEG).
 void Scale(AVPixelFormat srcFormat, const uint8_t* const srcData[], const int srcLines[], AVPixelFormat dstFormat,
-           uint8_t* const dstData[], const int dstLines[], int width, int height, bool toEncoder) {
+           uint8_t* const dstData[], const int dstLines[], int width, int height, bool toEncoder,
+           bool fullRange = false) {
   bool srcFull = false;
   bool dstFull = false;
   const AVPixelFormat srcSws = WithRange(srcFormat, srcFull);
+  srcFull = srcFull || fullRange;
   const AVPixelFormat dstSws = WithRange(dstFormat, dstFull);
   const AVPixFmtDescriptor* dd = av_pix_fmt_desc_get(dstFormat);
   // Full chroma interpolation only where swscale has it (not for 1-bit targets).
@@ -431,7 +434,8 @@ class Decoder : public StreamBase<IStreamVideo> {
       const AVPixelFormat target = ConvertedFormat(format);
       out = DataVideoFF::Create(target, width, height, ax, ay);
       Picture& p = out->GetPicture();
-      Scale(format, in.data, in.linesize, target, p.data, p.linesize, in.width, in.height, false);
+      Scale(format, in.data, in.linesize, target, p.data, p.linesize, in.width, in.height, false,
+            in.color_range == AVCOL_RANGE_JPEG);
     }
     described_ = Describe(codecId_, out->GetPixelFormat(), width, height, ax, ay);
     return out;
