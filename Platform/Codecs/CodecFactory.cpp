@@ -266,6 +266,9 @@ class Decoder : public StreamBase<IStreamVideo> {
       if (context_->codec_id == AV_CODEC_ID_TIFF && FF::IsTiledTiff(packet->Data(), packet->Size())) {
         ZENTOR_THROW_DESC(DecoderException, "Cannot decode the picture: tiled TIFF is not supported");
       }
+      if (context_->codec_id == AV_CODEC_ID_TIFF) {
+        associatedAlpha_ = FF::IsAssociatedAlphaTiff(packet->Data(), packet->Size());
+      }
       const uint8_t* bytes = packet->Data();
       size_t size = packet->Size();
       // The decoder takes every CMYK JPEG for Adobe's inverted inks: plain inks are handed over inverted.
@@ -300,7 +303,10 @@ class Decoder : public StreamBase<IStreamVideo> {
       if (sent < 0 && sent != AVERROR(EAGAIN)) lastError_ = FF::ErrorText(sent);
     }
     ++frames_;
-    return ToFrame(*frame);
+    DataVideoPtr out = ToFrame(*frame);
+    // Frames hold their colours straight.
+    if (associatedAlpha_) FF::UnpremultiplyAlpha(*out);
+    return out;
   }
 
   Conf::FormatCodecVideoPtr GetFormatCodec() override {
@@ -456,6 +462,8 @@ class Decoder : public StreamBase<IStreamVideo> {
   long long requiredHeight_ = 0;
   // GetBuffer refused a picture of another size.
   bool refused_ = false;
+  // The TIFF's colours are multiplied by its alpha.
+  bool associatedAlpha_ = false;
   // Why GetBuffer could not make a frame for the picture (too large, or out of memory).
   std::string noFrame_;
 };

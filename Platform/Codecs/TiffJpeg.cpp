@@ -1,5 +1,11 @@
 #include "Platform/Codecs/TiffJpeg.h"
 
+#include <algorithm>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 namespace Zentor {
 namespace Proc {
 namespace FF {
@@ -8,10 +14,12 @@ namespace {
 
 constexpr uint32_t TAG_COMPRESSION = 259;
 constexpr uint32_t TAG_TILE_WIDTH = 322;
+constexpr uint32_t TAG_EXTRA_SAMPLES = 338;
 constexpr uint32_t TAG_DNG_VERSION = 50706;
 constexpr uint32_t TYPE_SHORT = 3;
 constexpr uint32_t TYPE_LONG = 4;
 constexpr uint32_t COMPRESSION_JPEG = 7;
+constexpr uint32_t EXTRA_SAMPLE_ASSOCIATED_ALPHA = 1;
 
 // The first directory of a TIFF file's bytes; finds nothing in other bytes.
 class FirstDirectory {
@@ -74,6 +82,31 @@ bool IsJpegCompressedTiff(const uint8_t* data, size_t size) {
 bool IsTiledTiff(const uint8_t* data, size_t size) {
   const FirstDirectory directory(data, size);
   return directory.Find(TAG_TILE_WIDTH) != 0 && directory.Find(TAG_DNG_VERSION) == 0;
+}
+
+bool IsAssociatedAlphaTiff(const uint8_t* data, size_t size) {
+  uint32_t extra = 0;
+  return FirstDirectory(data, size).Value(TAG_EXTRA_SAMPLES, extra) && extra == EXTRA_SAMPLE_ASSOCIATED_ALPHA;
+}
+
+void UnpremultiplyAlpha(IDataVideo& frame) {
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(frame.GetPixelFormat());
+  if (!d || d->nb_components != 4 || !(d->flags & AV_PIX_FMT_FLAG_ALPHA) || (d->flags & AV_PIX_FMT_FLAG_PLANAR) ||
+      d->comp[3].depth != 8 || d->comp[3].step != 4) {
+    return;
+  }
+  const int alpha = d->comp[3].offset;
+  Picture& picture = frame.GetPicture();
+  for (uint32_t y = 0; y < frame.GetHeight(); ++y) {
+    uint8_t* p = picture.data[0] + ptrdiff_t(y) * picture.linesize[0];
+    for (uint32_t x = 0; x < frame.GetWidth(); ++x, p += 4) {
+      const unsigned a = p[alpha];
+      if (a == 0 || a == 255) continue;
+      for (int c = 0; c < 4; ++c) {
+        if (c != alpha) p[c] = uint8_t(std::min(255u, (p[c] * 255u + a / 2) / a));
+      }
+    }
+  }
 }
 
 }  // namespace FF

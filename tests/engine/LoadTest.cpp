@@ -8,6 +8,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <array>
 #include <map>
 
 using namespace EngineTest;
@@ -310,38 +311,51 @@ TEST(ImageLoading, ExifOrientationsLandUpright) {
   }
 }
 
-// A little-endian RGB TIFF of a BGR picture in uncompressed 16 x 16 tiles, as scanners and
-// layout programs write them.
-std::string TiledTiff(const cv::Mat& picture) {
+// A little-endian uncompressed RGB TIFF of a BGR picture, or RGBA of a BGRA one with the given
+// ExtraSamples value, in 16 x 16 tiles (as scanners and layout programs write them) or one strip.
+std::string WriteTiff(const cv::Mat& picture, bool tiled, uint32_t extraSamples = 0) {
   const auto le = [](uint32_t v, int bytes) {
     std::string out;
     for (int i = 0; i < bytes; ++i) out += char(v >> (8 * i));
     return out;
   };
-  const int across = picture.cols / 16;
-  const int tiles = across * (picture.rows / 16);
+  const int channels = picture.channels();
+  const int tileWidth = tiled ? 16 : picture.cols;
+  const int tileHeight = tiled ? 16 : picture.rows;
+  const int across = picture.cols / tileWidth;
+  const int tiles = across * (picture.rows / tileHeight);
+  const uint32_t tileBytes = uint32_t(tileWidth * tileHeight * channels);
   std::string pixels;
   for (int t = 0; t < tiles; ++t) {
-    for (int y = 0; y < 16; ++y) {
-      for (int x = 0; x < 16; ++x) {
-        const cv::Vec3b& bgr = picture.at<cv::Vec3b>(t / across * 16 + y, t % across * 16 + x);
+    for (int y = 0; y < tileHeight; ++y) {
+      for (int x = 0; x < tileWidth; ++x) {
+        const uchar* bgr = picture.ptr(t / across * tileHeight + y) + (t % across * tileWidth + x) * channels;
         pixels += {char(bgr[2]), char(bgr[1]), char(bgr[0])};
+        if (channels == 4) pixels += char(bgr[3]);
       }
     }
   }
   // Header, pixels, bits per sample, tile offsets and counts, then the directory.
   const uint32_t bits = 8 + uint32_t(pixels.size());
-  const uint32_t offsets = bits + 6;
-  const uint32_t counts = offsets + 4 * tiles;
-  const uint32_t directory = counts + 4 * tiles;
-  std::string tiff = "II" + le(42, 2) + le(directory, 4) + pixels + le(8, 2) + le(8, 2) + le(8, 2);
-  for (int t = 0; t < tiles; ++t) tiff += le(8 + t * 768, 4);
-  for (int t = 0; t < tiles; ++t) tiff += le(768, 4);
-  const uint32_t entries[][4] = {{256, 3, 1, uint32_t(picture.cols)}, {257, 3, 1, uint32_t(picture.rows)},
-                                 {258, 3, 3, bits}, {259, 3, 1, 1}, {262, 3, 1, 2}, {277, 3, 1, 3},
-                                 {284, 3, 1, 1}, {322, 3, 1, 16}, {323, 3, 1, 16},
-                                 {324, 4, uint32_t(tiles), offsets}, {325, 4, uint32_t(tiles), counts}};
-  tiff += le(sizeof entries / sizeof entries[0], 2);
+  // One value is held in its entry.
+  const uint32_t offsets = tiles == 1 ? 8 : bits + 8;
+  const uint32_t counts = tiles == 1 ? tileBytes : offsets + 4 * tiles;
+  const uint32_t directory = bits + 8 + 8 * tiles;
+  std::string tiff = "II" + le(42, 2) + le(directory, 4) + pixels + le(8, 2) + le(8, 2) + le(8, 2) + le(8, 2);
+  for (int t = 0; t < tiles; ++t) tiff += le(8 + t * tileBytes, 4);
+  for (int t = 0; t < tiles; ++t) tiff += le(tileBytes, 4);
+  std::vector<std::array<uint32_t, 4>> entries = {
+      {256, 3, 1, uint32_t(picture.cols)}, {257, 3, 1, uint32_t(picture.rows)}, {258, 3, uint32_t(channels), bits},
+      {259, 3, 1, 1}, {262, 3, 1, 2}, {273, 4, uint32_t(tiles), offsets}, {277, 3, 1, uint32_t(channels)},
+      {278, 3, 1, uint32_t(tileHeight)}, {279, 4, uint32_t(tiles), counts}, {284, 3, 1, 1}};
+  if (tiled) {
+    entries.erase(entries.begin() + 5);  // strip offsets, rows per strip and strip counts
+    entries.erase(entries.begin() + 6, entries.begin() + 8);
+    entries.insert(entries.end(), {{322, 3, 1, 16}, {323, 3, 1, 16}, {324, 4, uint32_t(tiles), offsets},
+                                   {325, 4, uint32_t(tiles), counts}});
+  }
+  if (channels == 4) entries.push_back({338, 3, 1, extraSamples});
+  tiff += le(uint32_t(entries.size()), 2);
   for (const auto& e : entries) tiff += le(e[0], 2) + le(e[1], 2) + le(e[2], 4) + le(e[3], 4);
   return tiff + le(0, 4);
 }
@@ -354,7 +368,7 @@ TEST(ImageLoading, TiffOfJpegStripsOrTilesOpensWithItsColours) {
   const std::string jpeg = folder.File("jpeg.tif");
   ASSERT_TRUE(cv::imwrite(jpeg, BlockPicture(4, 2), {cv::IMWRITE_TIFF_COMPRESSION, 7}));
   const std::string tiled = folder.File("tiled.tif");
-  WriteFile(tiled, TiledTiff(BlockPicture(4, 2)));
+  WriteFile(tiled, WriteTiff(BlockPicture(4, 2), true));
   for (const std::string& path : {jpeg, tiled}) {
     SCOPED_TRACE(path);
     boost::intrusive_ptr<IGlimraCore> engine =
@@ -363,6 +377,28 @@ TEST(ImageLoading, TiffOfJpegStripsOrTilesOpensWithItsColours) {
     ASSERT_TRUE(video);
     ASSERT_EQ(64u, video->GetWidth());
     ExpectBlockColours(video);
+  }
+}
+
+// Colours stored multiplied by their alpha (associated), and unassociated ones that the image read
+// effect gets so from libtiff, open straight, as every frame holds them.
+TEST(ImageLoading, TiffAlphaOpensWithStraightColours) {
+  TempFolder folder;
+  StatisticsHandler statistics;
+  const cv::Mat straight(32, 64, CV_8UC4, cv::Scalar(50, 100, 200, 128));
+  const cv::Mat associated(32, 64, CV_8UC4, cv::Scalar(25, 50, 100, 128));
+  WriteFile(folder.File("associated.tif"), WriteTiff(associated, false, 1));
+  WriteFile(folder.File("tiled.tif"), WriteTiff(straight, true, 2));
+  for (const std::string name : {"associated.tif", "tiled.tif"}) {
+    SCOPED_TRACE(name);
+    boost::intrusive_ptr<IGlimraCore> engine = IGlimraCore::Create(MakeInit(folder, folder.File(name), &statistics, name));
+    const DataVideoPtr video = engine->GetVideo();
+    ASSERT_TRUE(video);
+    const uint8_t* argb = video->GetPicture().data[0] + 8 * video->GetPicture().linesize[0] + 8 * 4;
+    EXPECT_NEAR(128, argb[0], 1);
+    EXPECT_NEAR(200, argb[1], 2);
+    EXPECT_NEAR(100, argb[2], 2);
+    EXPECT_NEAR(50, argb[3], 2);
   }
 }
 

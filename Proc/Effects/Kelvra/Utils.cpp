@@ -110,8 +110,8 @@ DataVideoPtr FrameFor(int channels, int width, int height) {
   return DataVideoFF::Create(format, width, height, 1, 1);
 }
 
-// The orientation tag (274) of a TIFF's first directory; 0 for another file or none.
-int TiffOrientation(const ReadAt& read) {
+// The first value of a SHORT tag of a TIFF's first directory; 0 for another file or none.
+int TiffTag(const ReadAt& read, uint64_t tag) {
   uint8_t head[16];
   if (!read(0, head, 8) || (std::memcmp(head, "II", 2) != 0 && std::memcmp(head, "MM", 2) != 0)) return 0;
   const bool little = head[0] == 'I';
@@ -131,11 +131,35 @@ int TiffOrientation(const ReadAt& read) {
   for (uint64_t e = 0; e < entries; ++e) {
     uint8_t entry[20];
     if (!read(directory + countSize + entrySize * e, entry, entrySize)) break;
-    if (number(entry, 2) == 274 && number(entry + 2, 2) == 3) {
+    if (number(entry, 2) == tag && number(entry + 2, 2) == 3) {
       return static_cast<int>(number(entry + offsetSize + 4, 2));
     }
   }
   return 0;
+}
+
+int TiffOrientation(const ReadAt& read) { return TiffTag(read, 274); }
+
+// Whether a TIFF's alpha is marked associated (1) or unassociated (2), as ExtraSamples (338) says.
+bool HasMarkedAlpha(const ReadAt& read) {
+  const int extra = TiffTag(read, 338);
+  return extra == 1 || extra == 2;
+}
+
+// OpenCV reads 8-bit TIFFs through libtiff's RGBA interface, which gives colours multiplied by an
+// alpha marked associated or unassociated; frames hold them straight. Deeper samples, and those of
+// an alpha marked neither way, are read as stored.
+cv::Mat Straight(cv::Mat picture, bool markedAlpha) {
+  if (!markedAlpha || picture.type() != CV_8UC4) return picture;
+  for (int y = 0; y < picture.rows; ++y) {
+    auto* p = picture.ptr<cv::Vec4b>(y);
+    for (int x = 0; x < picture.cols; ++x) {
+      const unsigned a = p[x][3];
+      if (a == 0 || a == 255) continue;
+      for (int c = 0; c < 3; ++c) p[x][c] = uchar(std::min(255u, (p[x][c] * 255u + a / 2) / a));
+    }
+  }
+  return picture;
 }
 
 // A frame of the decoded picture; null, with one warning, when nothing was decoded or the picture is
@@ -325,6 +349,7 @@ DataVideoPtr Utils::MatToFrame(const cv::Mat& mat) {
 DataVideoPtr Utils::Decode(const std::string& path) {
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   int turned = 0;
+  bool markedAlpha = false;
   if (file) {
     const uint64_t size = static_cast<uint64_t>(static_cast<std::streamoff>(file.tellg()));
     const ReadAt read = [&](uint64_t offset, uint8_t* out, size_t n) {
@@ -335,8 +360,9 @@ DataVideoPtr Utils::Decode(const std::string& path) {
     };
     if (!MayDecode(read, size, path)) return nullptr;
     turned = TiffOrientation(read);
+    markedAlpha = HasMarkedAlpha(read);
   }
-  return DecodedFrame(ToFrameLayout(cv::imread(path, cv::IMREAD_UNCHANGED)), turned, path);
+  return DecodedFrame(ToFrameLayout(Straight(cv::imread(path, cv::IMREAD_UNCHANGED), markedAlpha)), turned, path);
 }
 
 DataVideoPtr Utils::Decode(const uint8_t* bytes, size_t length) {
@@ -347,8 +373,8 @@ DataVideoPtr Utils::Decode(const uint8_t* bytes, size_t length) {
   const ReadAt read = ReadFromBytes(bytes, length);
   if (!MayDecode(read, length, "of " + std::to_string(length) + " bytes")) return nullptr;
   const cv::Mat encoded(1, static_cast<int>(length), CV_8UC1, const_cast<uint8_t*>(bytes));
-  return DecodedFrame(ToFrameLayout(cv::imdecode(encoded, cv::IMREAD_UNCHANGED)), TiffOrientation(read),
-                      std::to_string(length) + " bytes");
+  return DecodedFrame(ToFrameLayout(Straight(cv::imdecode(encoded, cv::IMREAD_UNCHANGED), HasMarkedAlpha(read))),
+                      TiffOrientation(read), std::to_string(length) + " bytes");
 }
 
 BlobPtr Utils::Encode(const DataVideoPtr& frame, const Core::Property& settings) {
