@@ -1,6 +1,7 @@
 #include "Platform/Codecs/CodecFactory.h"
 
 #include "Platform/Codecs/BmpRuns.h"
+#include "Platform/Codecs/DeepSamples.h"
 #include "Platform/Codecs/DpxHeader.h"
 #include "Platform/Codecs/FFInternal.h"
 #include "Platform/Codecs/JpegInks.h"
@@ -436,6 +437,9 @@ class Decoder : public StreamBase<IStreamVideo> {
       Picture& p = out->GetPicture();
       av_image_copy(p.data, p.linesize, const_cast<const uint8_t**>(in.data), in.linesize, format, in.width,
                     in.height);
+    } else if (FF::IsDeepRgbOrGrey(format)) {
+      out = DataVideoFF::Create(ConvertedFormat(format), width, height, ax, ay);
+      FF::ReduceDeepSamples(format, in.data, in.linesize, *out);
     } else {
       const AVPixelFormat target = ConvertedFormat(format);
       out = DataVideoFF::Create(target, width, height, ax, ay);

@@ -474,6 +474,29 @@ TEST(CodecDecoder, CmykJpegInksFollowTheAdobeMarker) {
   }
 }
 
+// Samples of more than 8 bits come to the nearest 8-bit level: every level, from samples just above,
+// just below and on it, in 16-bit and 10-bit maps.
+TEST(CodecDecoder, DeepSamplesRoundToTheNearestLevel) {
+  for (const int most : {65535, 1023}) {
+    SCOPED_TRACE(most);
+    std::string ppm = "P6\n256 1\n" + std::to_string(most) + "\n";
+    for (int level = 0; level < 256; ++level) {
+      const int on = (level * most + 127) / 255;
+      for (const int sample : {std::min(most, on + most / 1000), on, std::max(0, on - most / 1000)}) {
+        ppm += {char(sample >> 8), char(sample & 0xFF)};
+      }
+    }
+    const Decoded d = DecodeBytes(ToBlob(ppm));
+    ASSERT_TRUE(d.frame);
+    const std::vector<uint8_t> rgb = ToRgb24(d.frame);
+    for (int level = 0; level < 256; ++level) {
+      ASSERT_EQ(level, rgb[size_t(level) * 3]) << "red";
+      ASSERT_EQ(level, rgb[size_t(level) * 3 + 1]) << "green";
+      ASSERT_EQ(level, rgb[size_t(level) * 3 + 2]) << "blue";
+    }
+  }
+}
+
 // An XBM file is C source: a comment or a blank line may come before its definitions, which
 // FFmpeg's format probe expects first.
 TEST(CodecDecoder, XbmWithALeadingCommentOpens) {
