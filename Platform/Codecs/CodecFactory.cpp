@@ -260,12 +260,16 @@ class Decoder : public StreamBase<IStreamVideo> {
       if (context_->codec_id == AV_CODEC_ID_BMP && FF::IsCutShortRunLengthBmp(packet->Data(), packet->Size())) {
         ZENTOR_THROW_DESC(DecoderException, "Cannot decode the picture: the data is cut short");
       }
-      // Refused, so that the picture is read by a decoder that has JPEG in TIFF, and tiles.
+      // Refused, so that the picture is read by the image read effect, which has JPEG in TIFF, tiles
+      // and 32-bit floats; half floats, which neither decoder has, are refused rather than shown scrambled.
       if (context_->codec_id == AV_CODEC_ID_TIFF && FF::IsJpegCompressedTiff(packet->Data(), packet->Size())) {
         ZENTOR_THROW_DESC(DecoderException, "Cannot decode the picture: JPEG compression in TIFF is not supported");
       }
       if (context_->codec_id == AV_CODEC_ID_TIFF && FF::IsTiledTiff(packet->Data(), packet->Size())) {
         ZENTOR_THROW_DESC(DecoderException, "Cannot decode the picture: tiled TIFF is not supported");
+      }
+      if (context_->codec_id == AV_CODEC_ID_TIFF && FF::IsFloatTiff(packet->Data(), packet->Size())) {
+        ZENTOR_THROW_DESC(DecoderException, "Cannot decode the picture: floating-point TIFF is not supported");
       }
       if (context_->codec_id == AV_CODEC_ID_TIFF) {
         associatedAlpha_ = FF::IsAssociatedAlphaTiff(packet->Data(), packet->Size());

@@ -15,11 +15,13 @@ namespace {
 constexpr uint32_t TAG_COMPRESSION = 259;
 constexpr uint32_t TAG_TILE_WIDTH = 322;
 constexpr uint32_t TAG_EXTRA_SAMPLES = 338;
+constexpr uint32_t TAG_SAMPLE_FORMAT = 339;
 constexpr uint32_t TAG_DNG_VERSION = 50706;
 constexpr uint32_t TYPE_SHORT = 3;
 constexpr uint32_t TYPE_LONG = 4;
 constexpr uint32_t COMPRESSION_JPEG = 7;
 constexpr uint32_t EXTRA_SAMPLE_ASSOCIATED_ALPHA = 1;
+constexpr uint32_t SAMPLE_FORMAT_FLOAT = 3;
 
 // The first directory of a TIFF file's bytes; finds nothing in other bytes.
 class FirstDirectory {
@@ -52,7 +54,14 @@ class FirstDirectory {
     if (entry == 0) return false;
     const uint32_t type = Read(entry + 2, 2);
     if (type != TYPE_SHORT && type != TYPE_LONG) return false;
-    value = Read(entry + 8, type == TYPE_SHORT ? 2 : 4);
+    const int bytes = type == TYPE_SHORT ? 2 : 4;
+    // Values that do not fit in the entry are where it points (one per sample for SampleFormat).
+    size_t at = entry + 8;
+    if (uint64_t(Read(entry + 4, 4)) * bytes > 4) {
+      at = Read(entry + 8, 4);
+      if (at > size_ || size_ - at < size_t(bytes)) return false;
+    }
+    value = Read(at, bytes);
     return true;
   }
 
@@ -82,6 +91,11 @@ bool IsJpegCompressedTiff(const uint8_t* data, size_t size) {
 bool IsTiledTiff(const uint8_t* data, size_t size) {
   const FirstDirectory directory(data, size);
   return directory.Find(TAG_TILE_WIDTH) != 0 && directory.Find(TAG_DNG_VERSION) == 0;
+}
+
+bool IsFloatTiff(const uint8_t* data, size_t size) {
+  uint32_t format = 0;
+  return FirstDirectory(data, size).Value(TAG_SAMPLE_FORMAT, format) && format == SAMPLE_FORMAT_FLOAT;
 }
 
 bool IsAssociatedAlphaTiff(const uint8_t* data, size_t size) {

@@ -497,6 +497,24 @@ TEST(CodecDecoder, DeepSamplesRoundToTheNearestLevel) {
   }
 }
 
+// FFmpeg's TIFF decoder takes 16-bit floating-point samples for integers: such a picture is refused
+// rather than opened scrambled. RGB, one pixel of 1.0, 0.5 and 0; the sample format is given per
+// sample, as libtiff writes it.
+TEST(CodecDecoder, HalfFloatTiffIsRefused) {
+  const auto le = [](uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += char(v >> (8 * i));
+    return out;
+  };
+  const uint32_t entries[][4] = {{256, 3, 1, 1}, {257, 3, 1, 1}, {258, 3, 3, 14}, {259, 3, 1, 1}, {262, 3, 1, 2},
+                                 {273, 4, 1, 8}, {277, 3, 1, 3}, {278, 3, 1, 1},  {279, 4, 1, 6}, {339, 3, 3, 20}};
+  std::string tiff = "II" + le(42, 2) + le(26, 4) + le(0x3C00, 2) + le(0x3800, 2) + le(0, 2);
+  tiff += le(16, 2) + le(16, 2) + le(16, 2) + le(3, 2) + le(3, 2) + le(3, 2) + le(10, 2);
+  for (const auto& e : entries) tiff += le(e[0], 2) + le(e[1], 2) + le(e[2], 4) + le(e[3], 4);
+  tiff += le(0, 4);
+  EXPECT_THROW(DecodeBytes(ToBlob(tiff)), Proc::DecoderException);
+}
+
 // An XBM file is C source: a comment or a blank line may come before its definitions, which
 // FFmpeg's format probe expects first.
 TEST(CodecDecoder, XbmWithALeadingCommentOpens) {
