@@ -8,6 +8,7 @@
 #include "Platform/Codecs/PcxPlanes.h"
 #include "Platform/Codecs/TiffJpeg.h"
 #include "Platform/Codecs/UnusedMetadata.h"
+#include "Platform/Codecs/XbmWords.h"
 
 extern "C" {
 #include <libavutil/cpu.h>
@@ -286,6 +287,11 @@ class Decoder : public StreamBase<IStreamVideo> {
           LOG(WARNING) << "CMYK JPEG without an Adobe marker in a coding whose inks cannot be turned: "
                           "its colours may be wrong";
         }
+      }
+      std::string x11;
+      if (context_->codec_id == AV_CODEC_ID_XBM && FF::X10ToX11Xbm(bytes, size, x11)) {
+        bytes = reinterpret_cast<const uint8_t*>(x11.data());
+        size = x11.size();
       }
       if (size > static_cast<size_t>(INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE)) {
         ZENTOR_THROW_DESC(DecoderException, "The picture is too large");

@@ -532,6 +532,23 @@ TEST(CodecDecoder, XbmWithALeadingCommentOpens) {
   EXPECT_THROW(DecodeBytes(ToBlob("/* no picture */\n")), Proc::DecoderException);
 }
 
+// An X10 bitmap holds 16-bit words, the leftmost pixel in the lowest bit, each line padded to a
+// whole word: 17 x 2, pixels 0 and 16 set on the first line, pixel 8 on the second.
+TEST(CodecDecoder, X10XbmOpensWithItsPixels) {
+  const std::string xbm = "#define t_width 17\n#define t_height 2\nstatic short t_bits[] = {\n"
+                          "   0x0001, 0x0001, 0x0100, 0x0000};\n";
+  const Decoded d = DecodeBytes(ToBlob(xbm));
+  ASSERT_TRUE(d.frame);
+  ASSERT_EQ(d.frame->GetWidth(), 17u);
+  const std::vector<uint8_t> rgb = ToRgb24(d.frame);
+  const auto pixel = [&](int x, int y) { return rgb[size_t(y * 17 + x) * 3]; };
+  EXPECT_EQ(pixel(0, 0), 0);  // set: black
+  EXPECT_EQ(pixel(8, 0), 255);
+  EXPECT_EQ(pixel(16, 0), 0);
+  EXPECT_EQ(pixel(0, 1), 255);
+  EXPECT_EQ(pixel(8, 1), 0);
+}
+
 TEST(CodecDecoder, GetFormatCodecBeforeReadDescribesTheStream) {
   const BlobPtr bmp = Encode(MakePicture(10, 6), IFormatCodecVideo::CODEC_ID_BMP);
   ClientAPI::MediaSourcePtr source = ClientAPI::OpenSource(bmp);
