@@ -314,6 +314,11 @@ class Decoder : public StreamBase<IStreamVideo> {
       if (sent < 0 && sent != AVERROR(EAGAIN)) lastError_ = FF::ErrorText(sent);
     }
     ++frames_;
+    // TIFF's YCbCr uses the whole range unless its ReferenceBlackWhite says otherwise, which the
+    // decoder does not read.
+    if (context_->codec_id == AV_CODEC_ID_TIFF && frame->color_range == AVCOL_RANGE_UNSPECIFIED) {
+      frame->color_range = AVCOL_RANGE_JPEG;
+    }
     DataVideoPtr out = ToFrame(*frame);
     // Frames hold their colours straight.
     if (associatedAlpha_) FF::UnpremultiplyAlpha(*out);
@@ -439,10 +444,14 @@ class Decoder : public StreamBase<IStreamVideo> {
     Aspect(in.sample_aspect_ratio, ax, ay);
     const auto width = static_cast<uint32_t>(in.width);
     const auto height = static_cast<uint32_t>(in.height);
-    DataVideoPtr out = OwnFrame(in);
+    // A whole-range picture in a YUV format that stands for video range is converted here.
+    bool formatFull = false;
+    WithRange(format, formatFull);
+    const bool fullInVideoFormat = !formatFull && in.color_range == AVCOL_RANGE_JPEG;
+    DataVideoPtr out = fullInVideoFormat ? nullptr : OwnFrame(in);
     if (out) {
       // Decoded in place.
-    } else if (IsPassThrough(format)) {
+    } else if (IsPassThrough(format) && !fullInVideoFormat) {
       out = DataVideoFF::Create(format, width, height, ax, ay);
       Picture& p = out->GetPicture();
       av_image_copy(p.data, p.linesize, const_cast<const uint8_t**>(in.data), in.linesize, format, in.width,

@@ -10,6 +10,7 @@ extern "C" {
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -497,22 +498,47 @@ TEST(CodecDecoder, DeepSamplesRoundToTheNearestLevel) {
   }
 }
 
+namespace {
+
+std::string Le(uint32_t v, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += char(v >> (8 * i));
+  return out;
+}
+
+// A little-endian TIFF: its data from offset 8, then its directory of {tag, type, count, value}.
+std::string LittleTiff(const std::string& data, const std::vector<std::array<uint32_t, 4>>& entries) {
+  std::string tiff = "II" + Le(42, 2) + Le(8 + uint32_t(data.size()), 4) + data + Le(uint32_t(entries.size()), 2);
+  for (const auto& e : entries) tiff += Le(e[0], 2) + Le(e[1], 2) + Le(e[2], 4) + Le(e[3], 4);
+  return tiff + Le(0, 4);
+}
+
+}  // namespace
+
 // FFmpeg's TIFF decoder takes 16-bit floating-point samples for integers: such a picture is refused
 // rather than opened scrambled. RGB, one pixel of 1.0, 0.5 and 0; the sample format is given per
 // sample, as libtiff writes it.
 TEST(CodecDecoder, HalfFloatTiffIsRefused) {
-  const auto le = [](uint32_t v, int bytes) {
-    std::string out;
-    for (int i = 0; i < bytes; ++i) out += char(v >> (8 * i));
-    return out;
-  };
-  const uint32_t entries[][4] = {{256, 3, 1, 1}, {257, 3, 1, 1}, {258, 3, 3, 14}, {259, 3, 1, 1}, {262, 3, 1, 2},
-                                 {273, 4, 1, 8}, {277, 3, 1, 3}, {278, 3, 1, 1},  {279, 4, 1, 6}, {339, 3, 3, 20}};
-  std::string tiff = "II" + le(42, 2) + le(26, 4) + le(0x3C00, 2) + le(0x3800, 2) + le(0, 2);
-  tiff += le(16, 2) + le(16, 2) + le(16, 2) + le(3, 2) + le(3, 2) + le(3, 2) + le(10, 2);
-  for (const auto& e : entries) tiff += le(e[0], 2) + le(e[1], 2) + le(e[2], 4) + le(e[3], 4);
-  tiff += le(0, 4);
+  const std::string data = Le(0x3C00, 2) + Le(0x3800, 2) + Le(0, 2) + Le(16, 2) + Le(16, 2) + Le(16, 2) + Le(3, 2) +
+                           Le(3, 2) + Le(3, 2);
+  const std::string tiff = LittleTiff(data, {{256, 3, 1, 1}, {257, 3, 1, 1}, {258, 3, 3, 14}, {259, 3, 1, 1},
+                                             {262, 3, 1, 2}, {273, 4, 1, 8}, {277, 3, 1, 3}, {278, 3, 1, 1},
+                                             {279, 4, 1, 6}, {339, 3, 3, 20}});
   EXPECT_THROW(DecodeBytes(ToBlob(tiff)), Proc::DecoderException);
+}
+
+// TIFF's YCbCr uses the whole range: Y 200 and 50 without colour are those greys, not stretched to
+// 214 and 40 as video range would make them. 2 x 1, not subsampled.
+TEST(CodecDecoder, YCbCrTiffUsesTheWholeRange) {
+  const std::string data = std::string("\xc8\x80\x80\x32\x80\x80", 6) + Le(8, 2) + Le(8, 2) + Le(8, 2);
+  const std::string tiff = LittleTiff(data, {{256, 3, 1, 2}, {257, 3, 1, 1}, {258, 3, 3, 14}, {259, 3, 1, 1},
+                                             {262, 3, 1, 6}, {273, 4, 1, 8}, {277, 3, 1, 3}, {278, 3, 1, 1},
+                                             {279, 4, 1, 6}, {530, 3, 2, 0x00010001}});
+  const Decoded d = DecodeBytes(ToBlob(tiff));
+  ASSERT_TRUE(d.frame);
+  const std::vector<uint8_t> rgb = ToRgb24(d.frame);
+  EXPECT_NEAR(rgb[1], 200, 1);
+  EXPECT_NEAR(rgb[4], 50, 1);
 }
 
 // An XBM file is C source: a comment or a blank line may come before its definitions, which
