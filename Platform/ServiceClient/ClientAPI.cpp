@@ -165,6 +165,28 @@ bool LooksLikeTarga(ByteSource& source) {
   return bpp == 8 || bpp == 15 || bpp == 16 || bpp == 24 || bpp == 32;
 }
 
+// FFmpeg's Netpbm probes expect a line break right after the magic number, while Netpbm allows any
+// white space there ("P6 640 480 255"); the codec of such a map, else none.
+AVCodecID NetpbmCodec(ByteSource& source) {
+  uint8_t h[3];
+  if (!ReadHead(source, h, 3) || h[0] != 'P' || !std::strchr(" \t\r\n\v\f", h[2]) || h[2] == 0) {
+    return AV_CODEC_ID_NONE;
+  }
+  switch (h[1]) {
+    case '1':
+    case '4':
+      return AV_CODEC_ID_PBM;
+    case '2':
+    case '5':
+      return AV_CODEC_ID_PGM;
+    case '3':
+    case '6':
+      return AV_CODEC_ID_PPM;
+    default:
+      return AV_CODEC_ID_NONE;
+  }
+}
+
 struct IoDeleter {
   void operator()(AVIOContext* io) const {
     av_freep(&io->buffer);
@@ -222,12 +244,14 @@ class MediaSource : public RefCounted<IMediaSource> {
     const AVInputFormat* format = nullptr;
     // Content only: no file name is given, so no demuxer is chosen by extension.
     const int probed = av_probe_input_buffer2(io_.get(), &format, nullptr, nullptr, 0, 0);
-    bool targa = false;
+    // The codec of a picture that only the generic demuxer takes.
+    AVCodecID forced = AV_CODEC_ID_NONE;
     if (probed < 0 || !IsImageDemuxer(format)) {
       const bool jpeg = LooksLikeJpeg(*bytes_);
       const bool xbm = !jpeg && LooksLikeXbm(*bytes_);
-      targa = !jpeg && !xbm && LooksLikeTarga(*bytes_);
-      if (!jpeg && !xbm && !targa) ZENTOR_THROW_DESC(DecoderException, "Unknown image format");
+      if (!jpeg && !xbm) forced = NetpbmCodec(*bytes_);
+      if (!jpeg && !xbm && forced == AV_CODEC_ID_NONE && LooksLikeTarga(*bytes_)) forced = AV_CODEC_ID_TARGA;
+      if (!jpeg && !xbm && forced == AV_CODEC_ID_NONE) ZENTOR_THROW_DESC(DecoderException, "Unknown image format");
       // The probe left bytes in the buffer; start again from a fresh context.
       buffer = static_cast<uint8_t*>(av_malloc(bufferSize));
       if (!buffer) ZENTOR_THROW_DESC(Core::MemoryException, "Out of memory");
@@ -245,13 +269,13 @@ class MediaSource : public RefCounted<IMediaSource> {
     context->pb = io_.get();
     // One packet per picture file: no parsers splitting the bytes.
     context->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
-    if (targa) context->video_codec_id = AV_CODEC_ID_TARGA;
+    if (forced != AV_CODEC_ID_NONE) context->video_codec_id = forced;
     // On failure avformat_open_input frees the context.
     const int opened = avformat_open_input(&context, nullptr, format, nullptr);
     if (opened < 0) ZENTOR_THROW_DESC(DecoderException, "Cannot open the image: " + Proc::FF::ErrorText(opened));
     context_.reset(context);
-    if (targa) {
-      for (unsigned i = 0; i < context_->nb_streams; ++i) context_->streams[i]->codecpar->codec_id = AV_CODEC_ID_TARGA;
+    if (forced != AV_CODEC_ID_NONE) {
+      for (unsigned i = 0; i < context_->nb_streams; ++i) context_->streams[i]->codecpar->codec_id = forced;
     }
   }
 

@@ -558,6 +558,24 @@ TEST(CodecDecoder, XbmWithALeadingCommentOpens) {
   EXPECT_THROW(DecodeBytes(ToBlob("/* no picture */\n")), Proc::DecoderException);
 }
 
+// Netpbm allows any white space after the magic number; FFmpeg's probes want a line break. Read by
+// the image read effect instead, such a map lost its kind, and a colour one saved as .pnm turned grey.
+TEST(CodecDecoder, NetpbmWithItsHeaderOnOneLineKeepsItsKind) {
+  const std::pair<std::string, const char*> cases[] = {
+      {std::string("P6 2 1 255\n\xff\x00\x00\x00\x00\xff", 17), IFormatCodecVideo::CODEC_ID_PPM},
+      {std::string("P5\t2 1 255\n\xff\x00", 13), IFormatCodecVideo::CODEC_ID_PGM},
+      {std::string("P4 2 1 \x40", 8), IFormatCodecVideo::CODEC_ID_PBM}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.second);
+    const Decoded d = DecodeBytes(ToBlob(c.first));
+    ASSERT_TRUE(d.frame);
+    EXPECT_EQ(d.codec->GetCodecId(), c.second);
+    const std::vector<uint8_t> rgb = ToRgb24(d.frame);
+    EXPECT_EQ(rgb[0], 255);
+    EXPECT_EQ(rgb[3], 0);
+  }
+}
+
 // An X10 bitmap holds 16-bit words, the leftmost pixel in the lowest bit, each line padded to a
 // whole word: 17 x 2, pixels 0 and 16 set on the first line, pixel 8 on the second.
 TEST(CodecDecoder, X10XbmOpensWithItsPixels) {
