@@ -4,6 +4,7 @@
 #include "support/ProgramTestSupport.h"
 
 #include "Core/Interfaces/Exception.h"
+#include "Platform/Bedrock/Sanitizers.h"
 #include "Platform/FFmpeg/Libraries.h"
 #include "UI/MainWindow.h"
 #include "main/Application.h"
@@ -220,6 +221,9 @@ TEST(ProgramTest, SignalIgnoredAtStartStaysIgnored) {
 // Large buffers freed during a long session go back to the system, also after one of their size
 // was freed before: the process does not keep growing while the undo store swaps.
 TEST(ProgramTest, LargeBlocksFreedGoBackToTheSystem) {
+#if defined(ZENTOR_ADDRESS_SANITIZER) || defined(ZENTOR_THREAD_SANITIZER)
+  GTEST_SKIP() << "the sanitizer's allocator stands in for glibc's";
+#endif
   const ChildRun run = RunProgram("memory");
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_EQ(run.out, QStringLiteral("mapped=1\ncode=0\n"));
