@@ -25,6 +25,8 @@
 #include <boost/core/noncopyable.hpp>
 #include <boost/thread/future.hpp>
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -32,7 +34,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Zentor {
@@ -172,16 +176,17 @@ class GLIMRA_CORE_API GlimraCore : public virtual IGlimraCore,
   // Where the n-th refused session file is kept, so that the new session's file does not replace
   // it: "<id>.refused.json", then "<id>.refused.2.json" and on.
   std::string GetRefusedSessionPath(int n = 1) const;
-  // Whether a refused session file of this id is kept in the folder.
-  bool HasRefusedSession() const;
+  // Adds the swap files that the kept refused session files of this id name; false when one of
+  // them cannot be read.
+  bool CollectRefusedSessionFiles(std::set<std::pair<dev_t, ino_t>>& files) const;
   // Moves a session file that could not be restored aside under the first free kept name; an
   // earlier kept file stays. No file, nothing to keep.
   void KeepRefusedSession() const;
   // The folder with a trailing separator (an empty one stays empty).
   static std::string NormalizeFolder(const std::string& folder);
   // Removes the swap files and session-file temporaries of the temporary folder that the session
-  // data tree does not name; only logs what it cannot remove. While a refused session is kept,
-  // every swap file stays.
+  // data tree does not name; only logs what it cannot remove. The files of a kept refused session
+  // stay, and every swap file while one cannot be read.
   void RemoveOrphanFiles(const Core::Property& data) const;
 
   // Decoders: both log a warning and answer null on failure; on success they replace codec. A

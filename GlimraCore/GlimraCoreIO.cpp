@@ -222,12 +222,21 @@ std::string GlimraCore::GetRefusedSessionPath(int n) const {
   return tempFolder + sessionId + ".refused" + number + Settings::SAVE_PROPERTY_EXTENTION;
 }
 
-bool GlimraCore::HasRefusedSession() const {
+bool GlimraCore::CollectRefusedSessionFiles(std::set<std::pair<dev_t, ino_t>>& files) const {
   struct stat info {};
   for (int n = 1; n <= MAX_REFUSED_SESSIONS; ++n) {
-    if (::lstat(GetRefusedSessionPath(n).c_str(), &info) == 0) return true;
+    const std::string path = GetRefusedSessionPath(n);
+    if (::lstat(path.c_str(), &info) != 0) continue;
+    try {
+      Core::Property session{std::string()};
+      Core::DataInputPtr input = Core::DataInputFile::Create(path);
+      Core::PropertySerializer::Deserialize(session, *input, true);
+      CollectSwapFiles(session, files);
+    } catch (...) {
+      return false;
+    }
   }
-  return false;
+  return true;
 }
 
 void GlimraCore::KeepRefusedSession() const {
@@ -373,7 +382,8 @@ void GlimraCore::RemoveOrphanFiles(const Core::Property& data) const {
   // Leftovers of an interrupted atomic write of the session file.
   const std::string sessionName = sessionId + Settings::SAVE_PROPERTY_EXTENTION;
   const std::string temporaryPrefix = "." + sessionName.substr(0, 64) + ".";
-  const bool keepSwapFiles = HasRefusedSession();
+  // A refused session keeps the files it names; one that cannot be read keeps every swap file.
+  const bool keepSwapFiles = !CollectRefusedSessionFiles(kept);
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) {
     LOG(WARNING) << "Cannot list the temporary folder " << folder << ": " << std::strerror(errno);

@@ -189,7 +189,7 @@ class GLIMRA_CORE_API IGlimraCore : public virtual IRefCountable,
     // The image to open when no session can be restored.
     std::string filePath;
     // Ends with a path separator. The session's own: swap files its session does not keep are
-    // removed when the engine starts, unless a refused session lies beside them.
+    // removed when the engine starts, unless a refused session beside them names them.
     std::string tempFolder;
     std::function<std::string()> tempNameGenerator;
     // Must not be null; must outlive the engine.

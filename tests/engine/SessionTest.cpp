@@ -321,10 +321,12 @@ TEST_F(SessionFallback, NumbersThatAreNotWholeOrOutOfRange) {
 }
 
 // A refused session's files stay beside the new session's, also when that one is written and
-// restored, until the program removes the folder.
+// restored, until the program removes the folder; a swap file that neither names still goes.
 TEST_F(SessionFallback, RefusedSessionKeepsItsFiles) {
   std::vector<std::string> kept = folder.Names();
   Property tree = ReadTree(SessionPath(folder));
+  const std::string swap = Zentor::Core::GetValue<std::string>(tree[SAVE_PROPERTY_DATA][SAVE_PROPERTY_UNDO_ITEMS][size_t(
+      0)][SAVE_PROPERTY_FRAME][Zentor::Conf::IFormatFile::TAG_FILENAME]);
   tree.SetName("SomethingElse");
   WriteTree(SessionPath(folder), tree);
   const std::string refused = ReadFile(SessionPath(folder));
@@ -334,9 +336,11 @@ TEST_F(SessionFallback, RefusedSessionKeepsItsFiles) {
     engine->Store().Add(EffectInfo("new"), Picture(120, 80, 5), DataVideoPtr());
     engine->SaveSession();
   }
+  boost::filesystem::copy_file(swap, folder.File("orphan-swap"));
   EXPECT_TRUE(MakeTestEngine(init)->IsSessionRestored());
   const std::vector<std::string> names = folder.Names();
   for (const std::string& name : kept) EXPECT_EQ(1, std::count(names.begin(), names.end(), name)) << name;
+  EXPECT_EQ(0, std::count(names.begin(), names.end(), "orphan-swap"));
   EXPECT_EQ(refused, ReadFile(folder.File("last.refused.json")));
 }
 
